@@ -1,0 +1,56 @@
+#include "q_value.hpp"
+
+#include <array>
+#include <charconv>
+#include <string>
+
+namespace nucdata {
+namespace {
+
+void append_number(std::string& out, double value) {
+  std::array<char, 32> digits;
+  out.append(digits.data(), std::to_chars(digits.data(), digits.data() + digits.size(), value).ptr);
+}
+
+void warn_missing(textio::Io& io, double A, double Z) {
+  std::string line = "warning: no mass excess for A=";
+  append_number(line, A);
+  line.append(" Z=");
+  append_number(line, Z);
+  line.append(" in ");
+  line.append(kMassTableName);
+  line.append("; 0.0 used");
+  io.diagnostic(line);
+}
+
+// One linear search from the current position; the record's values stay in
+// `record` between reads, as list-directed nulls require.
+double mass_excess(textio::Io& io, std::array<double, 4>& record, double A, double Z) {
+  while (!io.at_end(kMassTableUnit)) {
+    io.read_list(kMassTableUnit, record);
+    if (record[0] == A && record[1] == Z) return record[3] != 0.0 ? record[3] : record[2];
+  }
+  warn_missing(io, A, Z);
+  return 0.0;
+}
+
+}  // namespace
+
+double q_value(textio::Io& io, const double& A1, const double& Z1, const double& A2, const double& Z2) {
+  textio::Io::Routine routine(io, "q_value");
+  io.open(kMassTableUnit, kMassTableName);
+  const double Acn = A1 + A2;
+  const double Zcn = Z1 + Z2;
+  std::array<double, 4> record{};
+  const double M1 = mass_excess(io, record, A1, Z1);
+  io.rewind(kMassTableUnit);
+  const double M2 = mass_excess(io, record, A2, Z2);
+  io.rewind(kMassTableUnit);
+  const double Mcn = mass_excess(io, record, Acn, Zcn);
+  io.rewind(kMassTableUnit);
+  const double Q = (M1 + M2) - Mcn;
+  io.close(kMassTableUnit);
+  return Q;
+}
+
+}  // namespace nucdata

@@ -1,0 +1,222 @@
+#include "list_input.hpp"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
+
+namespace textio {
+namespace {
+
+constexpr bool is_digit(char c) { return c >= '0' && c <= '9'; }
+constexpr char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool equals_word(std::string_view text, std::string_view word) {
+  return text.size() == word.size() &&
+         std::equal(text.begin(), text.end(), word.begin(), [](char a, char b) { return lower(a) == b; });
+}
+
+bool is_special_word(std::string_view body) {
+  if (equals_word(body, "inf") || equals_word(body, "infinity") || equals_word(body, "nan")) return true;
+  // nan(payload), as the C library writes it
+  return body.size() >= 5 && equals_word(body.substr(0, 4), "nan(") && body.back() == ')' &&
+         std::all_of(body.begin() + 4, body.end() - 1, [](char c) {
+           return is_digit(c) || (lower(c) >= 'a' && lower(c) <= 'z') || c == '_';
+         });
+}
+
+constexpr bool is_separator(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == ',' || c == '/';
+}
+
+}  // namespace
+
+bool parse_number(std::string_view text, double& value) noexcept {
+  bool negative = false;
+  std::string_view body = text;
+  if (!body.empty() && (body[0] == '+' || body[0] == '-')) {
+    negative = body[0] == '-';
+    body.remove_prefix(1);
+  }
+  if (body.empty()) return false;
+
+  double magnitude = 0.0;
+  const char first = lower(body[0]);
+  if (first == 'i' || first == 'n') {
+    if (!is_special_word(body)) return false;
+    std::from_chars(body.data(), body.data() + body.size(), magnitude);
+  } else {
+    std::size_t k = 0;
+    std::size_t digits = 0;
+    bool point = false;
+    for (; k < body.size(); ++k) {
+      if (is_digit(body[k])) {
+        ++digits;
+      } else if (body[k] == '.' && !point) {
+        point = true;
+      } else {
+        break;
+      }
+    }
+    if (digits == 0) return false;
+    std::size_t exponent_letter = std::string_view::npos;
+    if (k < body.size()) {
+      const char e = lower(body[k]);
+      if (e != 'e' && e != 'd' && e != 'q') return false;
+      exponent_letter = k++;
+      if (k < body.size() && (body[k] == '+' || body[k] == '-')) ++k;
+      if (k == body.size()) return false;
+      for (; k < body.size(); ++k) {
+        if (!is_digit(body[k])) return false;
+      }
+    }
+    // from_chars knows only E; a D or Q exponent is rewritten in a copy.
+    std::array<char, 4100> copy;
+    if (body.size() >= copy.size()) return false;
+    std::memcpy(copy.data(), body.data(), body.size());
+    if (exponent_letter != std::string_view::npos) copy[exponent_letter] = 'e';
+    copy[body.size()] = '\0';
+    const auto [ptr, ec] = std::from_chars(copy.data(), copy.data() + body.size(), magnitude);
+    if (ec == std::errc::result_out_of_range) {
+      // Beyond the range of a double: the C library gives infinity or zero.
+      magnitude = std::strtod(copy.data(), nullptr);
+    } else if (ec != std::errc{} || ptr != copy.data() + body.size()) {
+      return false;
+    }
+  }
+  value = negative ? -magnitude : magnitude;
+  return true;
+}
+
+RecordReader::RecordReader(int fd, std::size_t capacity)
+    : fd_(fd), storage_(new char[capacity]), data_(storage_.get()), capacity_(capacity) {}
+
+RecordReader::RecordReader(std::string_view bytes) : data_(bytes.data()), len_(bytes.size()) {}
+
+void RecordReader::rewind() noexcept {
+  met_end_ = false;
+  pos_ = 0;
+  // A buffer that still holds the start of the file is reused as it is: the
+  // descriptor then stands right after it, where the next load continues.
+  if (base_ != 0 && fd_ >= 0) {
+    ::lseek(fd_, 0, SEEK_SET);
+    base_ = 0;
+    len_ = 0;
+  }
+}
+
+int RecordReader::refill() {
+  if (fd_ < 0) return kEnd;
+  for (;;) {
+    const ssize_t got = ::read(fd_, storage_.get(), capacity_);
+    if (got > 0) {
+      base_ += len_;
+      pos_ = 0;
+      len_ = static_cast<std::size_t>(got);
+      return static_cast<unsigned char>(data_[0]);
+    }
+    if (got == 0) return kEnd;
+    if (errno != EINTR) return kError;
+  }
+}
+
+RecordReader::Status RecordReader::scan_token(std::string_view& token) {
+  const char* start = data_ + pos_;
+  const char* stop = std::find_if(start, data_ + len_, is_separator);
+  if (stop != data_ + len_) {
+    pos_ = static_cast<std::size_t>(stop - data_);
+    token = std::string_view(start, static_cast<std::size_t>(stop - start));
+    return Status::ok;
+  }
+  if (static_cast<std::size_t>(stop - start) > kMaxToken) return Status::syntax_error;
+  token_.assign(start, stop);
+  pos_ = len_;
+  for (;;) {
+    const int c = peek();
+    if (c == kError) return Status::read_error;
+    if (c == kEnd || is_separator(static_cast<char>(c))) break;
+    const char* more = data_ + pos_;
+    const char* end = std::find_if(more, data_ + len_, is_separator);
+    if (token_.size() + static_cast<std::size_t>(end - more) > kMaxToken) return Status::syntax_error;
+    token_.append(more, end);
+    pos_ = static_cast<std::size_t>(end - data_);
+  }
+  token = token_;
+  return Status::ok;
+}
+
+RecordReader::Status RecordReader::skip_rest_of_record() {
+  for (;;) {
+    const char* start = data_ + pos_;
+    const void* lf = std::memchr(start, '\n', len_ - pos_);
+    if (lf != nullptr) {
+      pos_ = static_cast<std::size_t>(static_cast<const char*>(lf) - data_) + 1;
+      return Status::ok;
+    }
+    pos_ = len_;
+    const int c = refill();
+    if (c == kError) return Status::read_error;
+    if (c == kEnd) {
+      met_end_ = true;
+      return Status::ok;
+    }
+  }
+}
+
+RecordReader::Status RecordReader::read_list(std::span<double> items) {
+  std::size_t filled = 0;
+  bool value_since_comma = false;  // the start of a statement counts as a comma
+  while (filled < items.size()) {
+    const int c = peek();
+    if (c < 0) {
+      if (c == kError) return Status::read_error;
+      met_end_ = true;
+      return Status::end_of_file;
+    }
+    switch (c) {
+      case ' ':
+      case '\t':
+      case '\r':
+      case '\n':
+        ++pos_;
+        continue;
+      case ',':
+        ++pos_;
+        if (!value_since_comma) ++filled;  // null value
+        value_since_comma = false;
+        continue;
+      case '/':
+        ++pos_;
+        return skip_rest_of_record();
+      default:
+        break;
+    }
+    std::string_view token;
+    if (const Status s = scan_token(token); s != Status::ok) return s;
+    value_since_comma = true;
+
+    std::uint64_t repeat = 1;
+    if (const auto star = token.find('*'); star != std::string_view::npos) {
+      const std::string_view count = token.substr(0, star);
+      if (count.empty() || !std::all_of(count.begin(), count.end(), is_digit)) return Status::syntax_error;
+      const auto [ptr, ec] = std::from_chars(count.data(), count.data() + count.size(), repeat);
+      if (ec == std::errc::result_out_of_range) repeat = UINT64_MAX;
+      if (repeat == 0) return Status::syntax_error;
+      token.remove_prefix(star + 1);
+      if (token.empty()) {  // r* : r null values
+        filled += static_cast<std::size_t>(std::min<std::uint64_t>(repeat, items.size() - filled));
+        continue;
+      }
+    }
+    double value;
+    if (!parse_number(token, value)) return Status::syntax_error;
+    for (; repeat > 0 && filled < items.size(); --repeat) items[filled++] = value;
+  }
+  return skip_rest_of_record();
+}
+
+}  // namespace textio

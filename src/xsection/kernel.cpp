@@ -1,0 +1,77 @@
+#include "kernel.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace xsection {
+namespace {
+
+// Beyond this many barrier points (typed barriers of absurd width) the
+// distribution is recomputed at each energy instead of being kept.
+constexpr std::int32_t kKeptPoints = 1 << 16;
+
+}  // namespace
+
+Widths widths(double B0, double f, double hw0) noexcept {
+  const double Bs = f * B0;
+  return {Bs, 0.25 * (B0 - Bs), (B0 - Bs) * 0.5, kWidthFactor * hw0};
+}
+
+Distribution::Distribution(double Bs_, double W1_, double W2_, double d_) noexcept
+    : Bs(Bs_),
+      W1(W1_),
+      W2(W2_),
+      d(d_),
+      Bc1(Bs_ + W1_),
+      Bc2(Bs_ + W2_),
+      G1((W1_ * K) / std::sqrt(d_)),
+      G2(K * W2_) {}
+
+double Distribution::D1(double B) const noexcept {
+  return std::exp(-((B - Bc1) * (B - Bc1) * d) / ((W1 + W1) * (W1 + W1))) / G1;
+}
+
+double Distribution::D2(double B) const noexcept {
+  return std::exp(-((B - Bc2) * (B - Bc2)) / ((W2 + W2) * (W2 + W2))) / G2;
+}
+
+double Distribution::combined(double B, double D1_, double D2_) const noexcept {
+  if (D1_ <= D2_ && B < Bs) return D1_;
+  return (D1_ + D2_) * 0.5;
+}
+
+std::int32_t energy_count(double Emin, double Emax) noexcept { return INT(((Emax + kStep) - Emin) / kStep); }
+
+BarrierGrid barrier_grid(const Distribution& dist) noexcept {
+  const double delta = (kStep + dist.Bc2) - dist.Bc2;
+  return {dist.Bc2 - 6.0 * dist.W2, INT(((delta + 6.0 * dist.W2) + 6.0 * dist.W2) / kStep)};
+}
+
+Fold::Fold(const Distribution& dist, double Rm, double hw0)
+    : dist_(dist), grid_(barrier_grid(dist)), k_(kTwoPi / hw0), c_(Rm * Rm * hw0 * 0.5) {
+  const std::int32_t kept = std::clamp(grid_.count, 0, kKeptPoints);
+  points_.reserve(static_cast<std::size_t>(kept));
+  double B = grid_.first;
+  for (std::int32_t j = 0; j < kept; ++j) {
+    points_.push_back({B, dist_.D1(B), dist_.D2(B)});
+    B = B + kStep;
+  }
+  next_B_ = B;
+}
+
+double Fold::sigma(double E) const noexcept {
+  const double cE = c_ / E;
+  double sigma1 = 0.0;
+  double sigma2 = 0.0;
+  for_each_point([&](const Point& p) {
+    const double x = (E - p.B) * k_;
+    const double L = std::log(std::exp(x) + 1.0);
+    const double sigmaW = (L * cE) * 10.0;
+    sigma1 = sigma1 + p.D1 * sigmaW * kStep;
+    sigma2 = sigma2 + p.D2 * sigmaW * kStep;
+  });
+  const double m = (sigma2 + sigma1) * 0.5;
+  return m > sigma1 ? sigma1 : m;
+}
+
+}  // namespace xsection

@@ -1,0 +1,96 @@
+// The barrier distribution and the fold of the parabolic-barrier penetration
+// cross section with it: plain arithmetic over doubles, no input or output.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace xsection {
+
+// A constant that the physics gives in single precision, widened exactly.
+constexpr double single(float value) { return static_cast<double>(value); }
+
+inline constexpr double kStep = single(0.1f);            // grid step and weight, MeV
+inline constexpr double kTwoPi = single(6.283185f);      // 2p, p = 3.1415925 in single precision
+inline constexpr double K = 3.5449076166207742;          // 2 sqrt(p)
+inline constexpr double kWidthFactor = single(0.56f);    // FWHM per hw0
+
+// Truncation toward zero to a 32-bit integer; a value out of range or not a
+// number gives the most negative integer, as the processor's conversion does.
+constexpr std::int32_t INT(double x) noexcept {
+  if (!(x > -2147483649.0 && x < 2147483648.0)) return INT32_MIN;
+  return static_cast<std::int32_t>(x);
+}
+
+struct Widths {
+  double Bs;    // split point between the lower and the upper side
+  double W1;    // width of the lower Gaussian
+  double W2;    // width of the upper Gaussian
+  double FWHM;  // 0.56 hw0
+};
+
+Widths widths(double B0, double f, double hw0) noexcept;
+
+// Below a FWHM of 1 MeV both Gaussians take the FWHM as their width.
+constexpr bool small_width(const Widths& w) noexcept { return 1.0 > w.FWHM; }
+
+// The two normalised Gaussians; d narrows the lower one.
+struct Distribution {
+  Distribution(double Bs, double W1, double W2, double d) noexcept;
+
+  double D1(double B) const noexcept;
+  double D2(double B) const noexcept;
+  // Below Bs, where the lower Gaussian does not exceed the upper one, the
+  // distribution is the lower one alone; elsewhere the mean of the two.
+  double combined(double B, double D1, double D2) const noexcept;
+
+  double Bs, W1, W2, d;
+  double Bc1, Bc2, G1, G2;
+};
+
+std::int32_t energy_count(double Emin, double Emax) noexcept;
+
+struct BarrierGrid {
+  double first;        // lowest barrier, Bc2 - 6 W2
+  std::int32_t count;  // nB
+};
+
+BarrierGrid barrier_grid(const Distribution& dist) noexcept;
+
+// Wong's cross section folded with each Gaussian over the barrier grid.
+class Fold {
+ public:
+  struct Point {
+    double B, D1, D2;
+  };
+
+  Fold(const Distribution& dist, double Rm, double hw0);
+
+  // sigma(E) in mb: the fold with the lower Gaussian alone where the upper
+  // fold is the larger, the mean of the two folds elsewhere.
+  double sigma(double E) const noexcept;
+
+  // Calls visit(point) for every barrier point, lowest first.
+  template <class Visit>
+  void for_each_point(Visit&& visit) const {
+    for (const Point& p : points_) visit(p);
+    double B = next_B_;
+    for (std::int32_t j = static_cast<std::int32_t>(points_.size()); j < grid_.count; ++j) {
+      visit(Point{B, dist_.D1(B), dist_.D2(B)});
+      B = B + kStep;
+    }
+  }
+
+  const Distribution& distribution() const noexcept { return dist_; }
+  std::int32_t points() const noexcept { return grid_.count > 0 ? grid_.count : 0; }
+
+ private:
+  Distribution dist_;
+  BarrierGrid grid_;
+  double k_;   // 2p / hw0
+  double c_;   // Rm Rm hw0 0.5
+  std::vector<Point> points_;  // the distribution does not depend on E: kept once
+  double next_B_;              // the barrier after the last one kept
+};
+
+}  // namespace xsection
