@@ -1,0 +1,157 @@
+// Layout of the shipped tables as the program reads them: blank-separated
+// numbers, a fixed count per line, LF endings and nothing after the last
+// record (an empty line there is a read error for the program).
+#include <gtest/gtest.h>
+
+#include <charconv>
+#include <cmath>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+const std::string kDataDir = QUENRIK4_DATA_DIR;
+
+std::string read_file(const std::string& name) {
+  std::ifstream in(kDataDir + "/" + name, std::ios::binary);
+  EXPECT_TRUE(in) << name;
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+std::vector<std::string> split(const std::string& text, char separator) {
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  for (std::size_t end; (end = text.find(separator, start)) != std::string::npos; start = end + 1) {
+    parts.push_back(text.substr(start, end - start));
+  }
+  parts.push_back(text.substr(start));
+  return parts;
+}
+
+// The lines of a table, after checking the bytes between them.
+std::vector<std::string> records(const std::string& name) {
+  const std::string text = read_file(name);
+  if (text.empty()) {
+    ADD_FAILURE() << name << " is empty";
+    return {};
+  }
+  EXPECT_EQ(text.find('\r'), std::string::npos) << name << " has CR bytes";
+  EXPECT_EQ(text.find('\t'), std::string::npos) << name << " has tabs";
+  EXPECT_EQ(text.back(), '\n') << name << " lacks the LF of its last record";
+  std::vector<std::string> lines = split(text, '\n');
+  lines.pop_back();  // after the final LF
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    EXPECT_NE(lines[i].find_first_not_of(' '), std::string::npos)
+        << name << ": line " << i + 1 << " is empty";
+  }
+  return lines;
+}
+
+std::vector<double> numbers(const std::string& line) {
+  std::vector<double> values;
+  for (const auto& field : split(line, ' ')) {
+    if (field.empty()) continue;
+    double value = 0.0;
+    const auto [end, ec] = std::from_chars(field.data(), field.data() + field.size(), value);
+    if (ec != std::errc{} || end != field.data() + field.size()) return {};
+    values.push_back(value);
+  }
+  return values;
+}
+
+bool is_whole(double x) { return std::trunc(x) == x; }
+
+std::map<std::pair<int, int>, double> mass_excesses() {
+  std::map<std::pair<int, int>, double> table;
+  for (const auto& line : records("Mexcess.WS4")) {
+    const auto v = numbers(line);
+    if (v.size() == 4) table.emplace(std::pair{int(v[1]), int(v[0])}, v[2]);
+  }
+  return table;
+}
+
+TEST(MassTable, FourNumbersPerRecordSortedByZThenA) {
+  const auto lines = records("Mexcess.WS4");
+  ASSERT_GT(lines.size(), 3000u);
+  std::pair<double, double> previous{0.0, 0.0};
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    SCOPED_TRACE(testing::Message() << "line " << i + 1 << ": " << lines[i]);
+    const auto v = numbers(lines[i]);
+    ASSERT_EQ(v.size(), 4u);
+    const double A = v[0], Z = v[1];
+    EXPECT_TRUE(is_whole(A) && is_whole(Z) && Z >= 1 && Z <= A);
+    EXPECT_EQ(v[3], 0.0);
+    const std::pair<double, double> key{Z, A};
+    EXPECT_LT(previous, key) << "out of order or repeated";
+    previous = key;
+  }
+}
+
+TEST(MassTable, KnownMassExcesses) {
+  // Atomic mass evaluation values, MeV; the source rounds its masses to
+  // about 1e-8 u, i.e. 1e-5 MeV.
+  struct Row {
+    int Z, A;
+    double excess;
+  };
+  const Row rows[] = {
+      {1, 1, 7.288971},  {6, 12, 0.0},        {8, 16, -4.737002},
+      {20, 48, -44.2248}, {82, 208, -21.7481}, {92, 238, 47.3089},
+  };
+  const auto table = mass_excesses();
+  for (const auto& row : rows) {
+    SCOPED_TRACE(testing::Message() << "Z=" << row.Z << " A=" << row.A);
+    const auto found = table.find({row.Z, row.A});
+    ASSERT_NE(found, table.end());
+    EXPECT_NEAR(found->second, row.excess, 2e-4);
+  }
+}
+
+struct TableReaction {
+  double A1, Z1, A2, Z2;
+};
+
+std::vector<TableReaction> reaction_list() {
+  std::vector<TableReaction> list;
+  for (const auto& line : split(read_file("reactions.txt"), '\n')) {
+    const auto v = numbers(line.substr(0, line.find('#')));
+    if (v.size() == 4) list.push_back({v[0], v[1], v[2], v[3]});
+  }
+  return list;
+}
+
+TEST(BarrierTable, NineNumbersPerRecordOneRecordPerListedReaction) {
+  const auto lines = records("ETF2_SkM.txt");
+  const auto reactions = reaction_list();
+  ASSERT_EQ(lines.size(), reactions.size());
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    SCOPED_TRACE(testing::Message() << "line " << i + 1 << ": " << lines[i]);
+    const auto v = numbers(lines[i]);
+    ASSERT_EQ(v.size(), 9u);
+    EXPECT_EQ(v[0], reactions[i].A1);
+    EXPECT_EQ(v[1], reactions[i].Z1);
+    EXPECT_EQ(v[2], reactions[i].A2);
+    EXPECT_EQ(v[3], reactions[i].Z2);
+    const double R0 = v[4], B0 = v[5], hw = v[6], R_pocket = v[7], V_pocket = v[8];
+    EXPECT_GT(B0, 0.0);
+    EXPECT_LT(hw, 0.0);
+    EXPECT_LT(R_pocket, R0);
+    EXPECT_LT(V_pocket, B0);
+  }
+}
+
+TEST(BarrierTable, ReactionNucleiAreInTheMassTable) {
+  const auto table = mass_excesses();
+  for (const auto& r : reaction_list()) {
+    EXPECT_TRUE(table.contains({int(r.Z1), int(r.A1)})) << r.A1 << " " << r.Z1;
+    EXPECT_TRUE(table.contains({int(r.Z2), int(r.A2)})) << r.A2 << " " << r.Z2;
+  }
+}
+
+}  // namespace
