@@ -45,10 +45,7 @@ class Potential {
   double derivative(double r) const;
   double second_derivative(double r) const;
 
-  double C1() const { return C1_; }
-  double C2() const { return C2_; }
   double contact() const { return C1_ + C2_; }
-  double gamma() const { return gamma_; }
   double Rc() const { return Rc_; }
 
  private:
