@@ -32,8 +32,7 @@ constexpr int kBadReaction = 2;
 
 constexpr textio::Descriptor kRadiusRecord[] = {X(1), Lit("Average Barrier Radius Rm="), F(9, 3)};
 constexpr textio::Descriptor kQValueRecord[] = {X(1), Lit("Q-value="), F(12, 3)};
-constexpr textio::Descriptor kReferenceRecord[] = {X(1), Lit("The reference system is:"), I(8), F(8, 0), I(8),
-                                                   F(8, 0)};
+constexpr textio::Descriptor kReferenceRecord[] = {X(1), Lit("The reference system is:"), I(8), F(8, 0), I(8), F(8, 0)};
 constexpr textio::Descriptor kQ0Record[] = {X(1), Lit("Q0="), F(14, 3)};
 constexpr textio::Descriptor kGFactorRecord[] = {X(1), Lit("g factor="), F(8, 3)};
 constexpr textio::Descriptor kBassRecord[] = {X(1), Lit("Bass Barrier (1974)  = "), F(12, 3)};

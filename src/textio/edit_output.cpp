@@ -36,8 +36,7 @@ void edit_real(std::string& out, double value, int w, int d) {
   }
   // Wide enough for the largest double written with the widest d in use.
   std::array<char, 400> digits;
-  auto [end, ec] = std::to_chars(digits.data(), digits.data() + digits.size() - 1, value,
-                                 std::chars_format::fixed, d);
+  auto [end, ec] = std::to_chars(digits.data(), digits.data() + digits.size() - 1, value, std::chars_format::fixed, d);
   if (ec != std::errc{}) {
     out.append(static_cast<std::size_t>(w), '*');
     return;

@@ -17,9 +17,8 @@ constexpr textio::Descriptor kAverageBarrierRecord[] = {X(1), Lit("Average Barri
 
 }  // namespace
 
-void excitation_function(textio::Io& io, KeptValues& kept, const double& Rm, const double& B0,
-                         const double& hw0, const double& Emin, const double& Emax, const double& f,
-                         const double& d) {
+void excitation_function(textio::Io& io, KeptValues& kept, const double& Rm, const double& B0, const double& hw0,
+                         const double& Emin, const double& Emax, const double& f, const double& d) {
   textio::Io::Routine routine(io, "excitation_function");
   io.write_list(kFusionUnit, {kRule});
   io.write_list(kFusionUnit, {"      Ecm (MeV)", "    Sigma (mb) "});

@@ -19,8 +19,7 @@ struct KeptValues {
 // Writes the column header and one record per energy to fusion.dat, the
 // barrier distribution to D.dat (at the first energy), and the average barrier
 // height to the console and output.dat.
-void excitation_function(textio::Io& io, KeptValues& kept, const double& Rm, const double& B0,
-                         const double& hw0, const double& Emin, const double& Emax, const double& f,
-                         const double& d);
+void excitation_function(textio::Io& io, KeptValues& kept, const double& Rm, const double& B0, const double& hw0,
+                         const double& Emin, const double& Emax, const double& f, const double& d);
 
 }  // namespace xsection

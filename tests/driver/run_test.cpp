@@ -178,7 +178,7 @@ TEST_F(RunTest, TableDefectsEndTheRun) {
     int status;
   } cases[] = {
       {"A1 Z1 A2 Z2 R0 B0 hw0 x Vcap\n48 20 208 82 12 174 4 0 170\n", 59},
-      {"16 8 208 82 11.5 75.8 4.2 9 60\n\n", 24},   // empty line after the last record
+      {"16 8 208 82 11.5 75.8 4.2 9 60\n\n", 24},                    // empty line after the last record
       {"16 8 208 82 11.5 75.8 4.2 9 60\n58 28 58 28 10 100 4", 24},  // short last record
   };
   for (const auto& c : cases) {

@@ -1,9 +1,8 @@
 #include "nucdata/q_value.hpp"
 
 #include <fcntl.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "support/scratch.hpp"
 
@@ -49,12 +48,12 @@ TEST(QValue, SumOfMassExcessesMinusTheCompoundNucleus) {
     double Q;
   } cases[] = {
       {"1 1 1.0 0\n2 1 2.0 0\n3 2 0.5 0\n", 1, 1, 2, 1, 2.5},
-      {"10 5 1.5 0\n10 5 9 9\n20 10 0 0.5\n", 10, 5, 10, 5, 2.5},       // first of a key listed twice
-      {"10 5 1.5 2.5\n20 10 1 0\n", 10, 5, 10, 5, 4.0},                 // column 4 unless it is 0.0
-      {"12.0 6 1 0\n24 12 1.5 0", 12, 6, 12, 6, 0.5},                   // last record without LF still matches
-      {"12.0001 6 7 0\n12 6 1 0\n24 12 0 0\n", 12, 6, 12, 6, 2.0},      // keys compare exactly
-      {"3 2 1 0\n1 1 1 0 99 99\n2 1 2 0\n", 1, 1, 2, 1, 2.0},           // extra values on a record skipped
-      {"1 1\n1.0 0\n2 1 2.0 0\n3 2 0.5 0\n", 1, 1, 2, 1, 2.5},          // a record across lines
+      {"10 5 1.5 0\n10 5 9 9\n20 10 0 0.5\n", 10, 5, 10, 5, 2.5},   // first of a key listed twice
+      {"10 5 1.5 2.5\n20 10 1 0\n", 10, 5, 10, 5, 4.0},             // column 4 unless it is 0.0
+      {"12.0 6 1 0\n24 12 1.5 0", 12, 6, 12, 6, 0.5},               // last record without LF still matches
+      {"12.0001 6 7 0\n12 6 1 0\n24 12 0 0\n", 12, 6, 12, 6, 2.0},  // keys compare exactly
+      {"3 2 1 0\n1 1 1 0 99 99\n2 1 2 0\n", 1, 1, 2, 1, 2.0},       // extra values on a record skipped
+      {"1 1\n1.0 0\n2 1 2.0 0\n3 2 0.5 0\n", 1, 1, 2, 1, 2.5},      // a record across lines
   };
   for (const auto& c : cases) {
     const Result r = q_value_with(c.table, c.A1, c.Z1, c.A2, c.Z2);
@@ -82,7 +81,7 @@ TEST(QValue, TableDefectsEndTheRun) {
     int status;
   } cases[] = {
       {"A Z excess\n48 20 -44.2 0\n", 59},
-      {"48 20 -44.2 0\n\n", 24},       // empty line after the last record
+      {"48 20 -44.2 0\n\n", 24},            // empty line after the last record
       {"48 20 -44.2 0\n208 82 -21.7", 24},  // short last record
   };
   for (const auto& c : cases) {

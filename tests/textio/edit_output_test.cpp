@@ -20,8 +20,8 @@ TEST(EditReal, RendersFieldsExactly) {
   const RealCase cases[] = {
       {0.5, 9, 3, "    0.500"},
       {-0.5, 9, 3, "   -0.500"},
-      {0.0625, 9, 3, "    0.062"},   // exact tie: even digit
-      {0.1875, 9, 3, "    0.188"},   // exact tie: even digit
+      {0.0625, 9, 3, "    0.062"},  // exact tie: even digit
+      {0.1875, 9, 3, "    0.188"},  // exact tie: even digit
       {-0.0625, 9, 3, "   -0.062"},
       {0.0005, 9, 3, "    0.001"},   // not a tie in binary: above half
       {9.9996, 9, 3, "   10.000"},   // carry adds a digit
@@ -33,7 +33,7 @@ TEST(EditReal, RendersFieldsExactly) {
       {1.0e-12, 18, 9, "       0.000000000"},
       {973.653844962, 18, 9, "     973.653844962"},
       {78.41, 12, 3, "      78.410"},
-      {0.5, 4, 3, ".500"},            // no room for the zero
+      {0.5, 4, 3, ".500"},  // no room for the zero
       {-0.5, 5, 3, "-.500"},
       {-0.5, 4, 3, "****"},
       {1.0e300, 12, 3, "************"},
@@ -59,7 +59,11 @@ TEST(EditInteger, RightJustifiesOrFillsWithAsterisks) {
     int w;
     std::string_view expected;
   } cases[] = {
-      {208, 8, "     208"}, {-41, 8, "     -41"}, {0, 4, "   0"}, {12345, 4, "****"}, {-2147483647 - 1, 11, "-2147483648"},
+      {208, 8, "     208"},
+      {-41, 8, "     -41"},
+      {0, 4, "   0"},
+      {12345, 4, "****"},
+      {-2147483647 - 1, 11, "-2147483648"},
   };
   for (const auto& c : cases) {
     std::string out;
@@ -107,9 +111,9 @@ TEST(RenderList, FollowsTheListDirectedLayout) {
 TEST(RenderList, BreaksRecordsAtEightyColumns) {
   std::string out;
   // Eleven integers fill 77 columns; the twelfth no longer fits.
-  render_list(out, {std::int16_t{1}, std::int16_t{2}, std::int16_t{3}, std::int16_t{4}, std::int16_t{5},
-                    std::int16_t{6}, std::int16_t{7}, std::int16_t{8}, std::int16_t{9}, std::int16_t{10},
-                    std::int16_t{11}, std::int16_t{12}});
+  render_list(
+      out, {std::int16_t{1}, std::int16_t{2}, std::int16_t{3}, std::int16_t{4}, std::int16_t{5}, std::int16_t{6},
+            std::int16_t{7}, std::int16_t{8}, std::int16_t{9}, std::int16_t{10}, std::int16_t{11}, std::int16_t{12}});
   EXPECT_EQ(out, std::string(6, ' ') + "1" + std::string(6, ' ') + "2" + std::string(6, ' ') + "3" +
                      std::string(6, ' ') + "4" + std::string(6, ' ') + "5" + std::string(6, ' ') + "6" +
                      std::string(6, ' ') + "7" + std::string(6, ' ') + "8" + std::string(6, ' ') + "9" +

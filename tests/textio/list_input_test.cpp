@@ -32,28 +32,28 @@ TEST(ListInput, ReadsEveryFormOfValueAndSeparator) {
       {"48\n20\n208\n82\n", {48, 20, 208, 82}},
       {"\t48\t20 ,\t208\t82", {48, 20, 208, 82}},
       {"48 20\r\n208 82\r\n", {48, 20, 208, 82}},
-      {"\n\n  \n48 20 208 82", {48, 20, 208, 82}},        // empty records are passed over
-      {"48 20 208 82 99 100", {48, 20, 208, 82}},         // the rest of the record is lost
+      {"\n\n  \n48 20 208 82", {48, 20, 208, 82}},  // empty records are passed over
+      {"48 20 208 82 99 100", {48, 20, 208, 82}},   // the rest of the record is lost
       {"4*1.5", {1.5, 1.5, 1.5, 1.5}},
-      {"2*,7 8", {U, U, 7, 8}},                           // r* : r nulls
+      {"2*,7 8", {U, U, 7, 8}},  // r* : r nulls
       {"2* 7 8", {U, U, 7, 8}},
       {"1 2*3 4", {1, 3, 3, 4}},
-      {"9*2", {2, 2, 2, 2}},                              // more copies than items
-      {"1 2 / 3 4", {1, 2, U, U}},                        // slash ends the statement
+      {"9*2", {2, 2, 2, 2}},        // more copies than items
+      {"1 2 / 3 4", {1, 2, U, U}},  // slash ends the statement
       {"1,2/", {1, 2, U, U}},
       {"/", {U, U, U, U}},
-      {",5 6 7", {U, 5, 6, 7}},                           // comma at the start: null
+      {",5 6 7", {U, 5, 6, 7}},  // comma at the start: null
       {"1,,3 4", {1, U, 3, 4}},
       {"1, ,3 4", {1, U, 3, 4}},
       {"1,\n,3 4", {1, U, 3, 4}},
-      {"1,2,\n3,4", {1, 2, 3, 4}},                        // end of record after a comma is no null
+      {"1,2,\n3,4", {1, 2, 3, 4}},  // end of record after a comma is no null
       {"1.5e2 -2.5E-1 +3d1 4Q0", {150, -0.25, 30, 4}},
       {"1.d+2 .5 5. -.25e0", {100, 0.5, 5, -0.25}},
       {"7.0q-1 1D0 2e0 3", {0.7, 1, 2, 3}},
       {"48.0 20.0 208.0 82.0", {48, 20, 208, 82}},
       {"0.1 0.2 0.3 1e-320", {0.1, 0.2, 0.3, 1e-320}},
-      {"1e999 -1e999 1e-999 -0", {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
-                                  0.0, -0.0}},
+      {"1e999 -1e999 1e-999 -0",
+       {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(), 0.0, -0.0}},
   };
   for (const auto& c : cases) {
     const auto items = read_one(c.text, c.expected.size());
@@ -74,8 +74,8 @@ TEST(ListInput, AcceptsWordsForInfinityAndNotANumber) {
 TEST(ListInput, RejectsFieldsThatAreNotNumbers) {
   using namespace std::string_view_literals;
   for (const std::string_view text :
-       {"Ca 20 208 82"sv, "48 20 208 x"sv, "1.2.5 0 0 0"sv, "1+-2 0 0 0"sv, "1e 0 0 0"sv, "e5 0 0 0"sv, "+ 1 2 3"sv, ". 1 2 3"sv,
-        "0*5 1 2 3"sv, "*5 1 2 3"sv, "-2*5 1 2 3"sv, "1e5.0 1 2 3"sv, "Inferno 1 2 3"sv, "1\0 2 3 4"sv}) {
+       {"Ca 20 208 82"sv, "48 20 208 x"sv, "1.2.5 0 0 0"sv, "1+-2 0 0 0"sv, "1e 0 0 0"sv, "e5 0 0 0"sv, "+ 1 2 3"sv,
+        ". 1 2 3"sv, "0*5 1 2 3"sv, "*5 1 2 3"sv, "-2*5 1 2 3"sv, "1e5.0 1 2 3"sv, "Inferno 1 2 3"sv, "1\0 2 3 4"sv}) {
     read_one(text, 4, Status::syntax_error);
   }
 }

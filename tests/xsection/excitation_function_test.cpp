@@ -1,10 +1,9 @@
 #include "xsection/excitation_function.hpp"
 
+#include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <gtest/gtest.h>
-
-#include <fcntl.h>
 #include <sstream>
 #include <vector>
 

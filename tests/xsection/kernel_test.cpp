@@ -42,7 +42,7 @@ TEST(Kernel, SmallWidthRuleNarrowsBothGaussians) {
 
 TEST(Kernel, CombinedDistributionTakesTheLowerGaussianOnlyBelowTheSplit) {
   const Distribution dist(92.6, 1.85, 3.7, 1.0);
-  EXPECT_EQ(dist.combined(90.0, 0.1, 0.2), 0.1);             // below Bs, D1 <= D2
+  EXPECT_EQ(dist.combined(90.0, 0.1, 0.2), 0.1);                // below Bs, D1 <= D2
   EXPECT_EQ(dist.combined(90.0, 0.3, 0.1), (0.3 + 0.1) * 0.5);  // below Bs, D1 > D2
   EXPECT_EQ(dist.combined(93.0, 0.1, 0.2), (0.1 + 0.2) * 0.5);  // at and above Bs, always the mean
 }
