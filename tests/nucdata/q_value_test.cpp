@@ -21,8 +21,7 @@ struct Result {
 Result q_value_with(const char* table, double A1, double Z1, double A2, double Z2) {
   Scratch scratch;
   if (table != nullptr) scratch.write("Mexcess.WS4", table);
-  const auto old_dir = std::filesystem::current_path();
-  std::filesystem::current_path(scratch.dir());
+  testing_support::WorkingIn working_in(scratch.dir());
   const int err = ::open("stderr", O_WRONLY | O_CREAT | O_TRUNC, 0644);
   Result result;
   {
@@ -37,7 +36,6 @@ Result q_value_with(const char* table, double A1, double Z1, double A2, double Z
   }
   ::close(err);
   result.err = scratch.read("stderr");
-  std::filesystem::current_path(old_dir);
   return result;
 }
 

@@ -80,6 +80,20 @@ class Scratch {
   std::filesystem::path dir_;
 };
 
+// Works inside a folder for its lifetime, as the program does in its own.
+class WorkingIn {
+ public:
+  explicit WorkingIn(const std::filesystem::path& dir) : previous_(std::filesystem::current_path()) {
+    std::filesystem::current_path(dir);
+  }
+  ~WorkingIn() { std::filesystem::current_path(previous_); }
+  WorkingIn(const WorkingIn&) = delete;
+  WorkingIn& operator=(const WorkingIn&) = delete;
+
+ private:
+  std::filesystem::path previous_;
+};
+
 // Joins lines into records ending in CR LF.
 inline std::string records(std::initializer_list<std::string_view> lines) {
   std::string text;

@@ -18,12 +18,6 @@ using testing_support::Scratch;
 // An Io working in a scratch folder, with the console in files there.
 class IoTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    old_dir_ = std::filesystem::current_path();
-    std::filesystem::current_path(scratch_.dir());
-  }
-  void TearDown() override { std::filesystem::current_path(old_dir_); }
-
   Console console(std::string_view input = {}) {
     scratch_.write("stdin", input);
     in_ = ::open("stdin", O_RDONLY);
@@ -57,7 +51,7 @@ class IoTest : public ::testing::Test {
   std::string path_of(std::string_view name) { return (std::filesystem::current_path() / name).string(); }
 
   Scratch scratch_;
-  std::filesystem::path old_dir_;
+  testing_support::WorkingIn working_in_{scratch_.dir()};
   int in_ = -1, out_ = -1, err_ = -1;
 };
 

@@ -22,8 +22,7 @@ struct Written {
 
 Written run_excitation_function(double Rm, double B0, double hw0, double Emin, double Emax, double d) {
   Scratch scratch;
-  const auto old_dir = std::filesystem::current_path();
-  std::filesystem::current_path(scratch.dir());
+  testing_support::WorkingIn working_in(scratch.dir());
   const int out = ::open("console", O_WRONLY | O_CREAT | O_TRUNC, 0644);
   Written written;
   {
@@ -43,7 +42,6 @@ Written run_excitation_function(double Rm, double B0, double hw0, double Emin, d
   written.fusion = scratch.read("fusion.dat");
   written.distribution = scratch.read("D.dat");
   written.summary = scratch.read("output.dat");
-  std::filesystem::current_path(old_dir);
   return written;
 }
 
