@@ -127,12 +127,13 @@ int RecordReader::refill() {
 RecordReader::Status RecordReader::scan_token(std::string_view& token) {
   const char* start = data_ + pos_;
   const char* stop = std::find_if(start, data_ + len_, is_separator);
+  // One limit wherever the value stands, within one buffer load or across two.
+  if (static_cast<std::size_t>(stop - start) > kMaxToken) return Status::syntax_error;
   if (stop != data_ + len_) {
     pos_ = static_cast<std::size_t>(stop - data_);
     token = std::string_view(start, static_cast<std::size_t>(stop - start));
     return Status::ok;
   }
-  if (static_cast<std::size_t>(stop - start) > kMaxToken) return Status::syntax_error;
   token_.assign(start, stop);
   pos_ = len_;
   for (;;) {
