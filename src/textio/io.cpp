@@ -15,11 +15,27 @@ namespace {
 // Buffered records go to the system once this much has gathered.
 constexpr std::size_t kFlushThreshold = std::size_t{1} << 16;
 
+// The working directory's path name, also when the directory has been removed
+// while the run stands in it: getcwd then fails, but the system still knows the
+// name it had and shows it with " (deleted)" after it.
+std::string working_directory() {
+  std::string path(PATH_MAX, '\0');
+  if (::getcwd(path.data(), path.size()) != nullptr) {
+    path.resize(std::char_traits<char>::length(path.c_str()));
+    return path;
+  }
+  const ssize_t length = ::readlink("/proc/self/cwd", path.data(), path.size());
+  if (length <= 0 || path[0] != '/') return {};
+  path.resize(static_cast<std::size_t>(length));
+  constexpr std::string_view kRemoved = " (deleted)";
+  if (path.ends_with(kRemoved)) path.resize(path.size() - kRemoved.size());
+  return path;
+}
+
 std::string full_path_name(std::string_view name) {
   if (name.starts_with('/')) return std::string(name);
-  std::string path(PATH_MAX, '\0');
-  if (::getcwd(path.data(), path.size()) == nullptr) return std::string(name);
-  path.resize(std::char_traits<char>::length(path.c_str()));
+  std::string path = working_directory();
+  if (path.empty()) return std::string(name);
   if (!path.ends_with('/')) path.push_back('/');
   path.append(name);
   return path;
