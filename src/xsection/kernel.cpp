@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 
 namespace xsection {
 namespace {
@@ -9,6 +10,9 @@ namespace {
 // Beyond this many barrier points (typed barriers of absurd width) the
 // distribution is recomputed at each energy instead of being kept.
 constexpr std::int32_t kKeptPoints = 1 << 16;
+
+// Barrier points whose exp and log calls are made before their sums are formed.
+constexpr std::ptrdiff_t kBlock = 8;
 
 }  // namespace
 
@@ -63,13 +67,25 @@ double Fold::sigma(double E) const noexcept {
   const double cE = c_ / E;
   double sigma1 = 0.0;
   double sigma2 = 0.0;
-  for_each_point([&](const Point& p) {
-    const double x = (E - p.B) * k_;
-    const double L = std::log(std::exp(x) + 1.0);
-    const double sigmaW = (L * cE) * 10.0;
+  const auto L = [&](double B) { return std::log(std::exp((E - B) * k_) + 1.0); };
+  const auto add = [&](const Point& p, double L_) {
+    const double sigmaW = (L_ * cE) * 10.0;
     sigma1 = sigma1 + p.D1 * sigmaW * kStep;
     sigma2 = sigma2 + p.D2 * sigmaW * kStep;
-  });
+  };
+  // A call clobbers every floating-point register, so sums formed between the
+  // calls go through the stack. The calls of a block of points come first and
+  // their sums after, in the same order: the sums stay in registers and their
+  // chain of additions overlaps the next block's calls.
+  const Point* p = points_.data();
+  const Point* const end = p + points_.size();
+  for (; end - p >= kBlock; p += kBlock) {
+    double block[kBlock];
+    for (std::ptrdiff_t j = 0; j < kBlock; ++j) block[j] = L(p[j].B);
+    for (std::ptrdiff_t j = 0; j < kBlock; ++j) add(p[j], block[j]);
+  }
+  for (; p != end; ++p) add(*p, L(p->B));
+  for_each_unkept_point([&](const Point& q) { add(q, L(q.B)); });
   const double m = (sigma2 + sigma1) * 0.5;
   return m > sigma1 ? sigma1 : m;
 }

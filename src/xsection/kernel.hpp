@@ -74,11 +74,7 @@ class Fold {
   template <class Visit>
   void for_each_point(Visit&& visit) const {
     for (const Point& p : points_) visit(p);
-    double B = next_B_;
-    for (std::int32_t j = static_cast<std::int32_t>(points_.size()); j < grid_.count; ++j) {
-      visit(Point{B, dist_.D1(B), dist_.D2(B)});
-      B = B + kStep;
-    }
+    for_each_unkept_point(visit);
   }
 
   const Distribution& distribution() const noexcept { return dist_; }
@@ -91,6 +87,16 @@ class Fold {
   double c_;   // Rm Rm hw0 0.5
   std::vector<Point> points_;  // the distribution does not depend on E: kept once
   double next_B_;              // the barrier after the last one kept
+
+  // The points past those kept, computed as they are visited.
+  template <class Visit>
+  void for_each_unkept_point(Visit&& visit) const {
+    double B = next_B_;
+    for (std::int32_t j = static_cast<std::int32_t>(points_.size()); j < grid_.count; ++j) {
+      visit(Point{B, dist_.D1(B), dist_.D2(B)});
+      B = B + kStep;
+    }
+  }
 };
 
 }  // namespace xsection
