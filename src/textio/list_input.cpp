@@ -29,8 +29,112 @@ bool is_special_word(std::string_view body) {
          });
 }
 
-constexpr bool is_separator(char c) {
-  return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == ',' || c == '/';
+// What a byte is to the list-directed lexer.
+enum Kind : unsigned char { kValue, kBlank, kComma, kSlash };
+
+constexpr std::array<Kind, 256> kKinds = [] {
+  std::array<Kind, 256> kinds{};
+  for (const unsigned char c : {' ', '\t', '\r', '\n'}) kinds[c] = kBlank;
+  kinds[','] = kComma;
+  kinds['/'] = kSlash;
+  return kinds;
+}();
+
+constexpr Kind kind(char c) { return kKinds[static_cast<unsigned char>(c)]; }
+constexpr bool is_separator(char c) { return kind(c) != kValue; }
+
+// The end of the value that starts at first: the first separator, or last.
+const char* value_end(const char* first, const char* last) {
+  while (first != last && !is_separator(*first)) ++first;
+  return first;
+}
+
+// Powers of ten that a double holds exactly.
+constexpr std::array<double, 23> kExactPowers = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                 1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                                 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// Reads digits with at most one point and an optional exponent (E, D or Q, a
+// sign, at most three digits) from first on, and returns where they stop.
+// Digits m and a power of ten e with m <= 2^53 and |e| <= 22 are both exact
+// doubles, so one multiplication or division, rounded to nearest-even, gives
+// the double nearest to m x 10^e: the same as from_chars. Other text (too many
+// digits, a far exponent, no digits) gives nullptr and leaves value unchanged,
+// for the general conversion to decide.
+const char* exact_decimal(const char* p, const char* const end, double& value) noexcept {
+  constexpr std::uint64_t kMaxExact = std::uint64_t{1} << 53;
+  constexpr std::size_t kMaxDigits = 19;  // 10^19 - 1 < 2^64
+  std::uint64_t m = 0;
+  std::size_t digits = 0;
+  int fraction = 0;
+  for (; p != end && is_digit(*p); ++p, ++digits) m = m * 10 + static_cast<unsigned>(*p - '0');
+  if (p != end && *p == '.') {
+    for (++p; p != end && is_digit(*p); ++p, ++digits, ++fraction) m = m * 10 + static_cast<unsigned>(*p - '0');
+  }
+  if (digits == 0 || digits > kMaxDigits || m > kMaxExact) return nullptr;
+  int exponent = 0;
+  if (p != end && (lower(*p) == 'e' || lower(*p) == 'd' || lower(*p) == 'q')) {
+    bool negative = false;
+    if (++p != end && (*p == '+' || *p == '-')) negative = *p++ == '-';
+    const char* const first_digit = p;
+    for (; p != end && is_digit(*p) && p - first_digit < 3; ++p) exponent = exponent * 10 + (*p - '0');
+    if (p == first_digit || (p != end && is_digit(*p))) return nullptr;
+    if (negative) exponent = -exponent;
+  }
+  exponent -= fraction;
+  if (exponent < -22 || exponent > 22) return nullptr;
+  const double digits_value = static_cast<double>(m);
+  value = exponent < 0 ? digits_value / kExactPowers[static_cast<std::size_t>(-exponent)]
+                       : digits_value * kExactPowers[static_cast<std::size_t>(exponent)];
+  return p;
+}
+
+// The general conversion of an unsigned value that is not a word.
+bool general_decimal(std::string_view body, double& magnitude) noexcept {
+  std::size_t k = 0;
+  std::size_t digits = 0;
+  bool point = false;
+  for (; k < body.size(); ++k) {
+    if (is_digit(body[k])) {
+      ++digits;
+    } else if (body[k] == '.' && !point) {
+      point = true;
+    } else {
+      break;
+    }
+  }
+  if (digits == 0) return false;
+  std::size_t exponent_letter = std::string_view::npos;
+  if (k < body.size()) {
+    const char e = lower(body[k]);
+    if (e != 'e' && e != 'd' && e != 'q') return false;
+    exponent_letter = k++;
+    if (k < body.size() && (body[k] == '+' || body[k] == '-')) ++k;
+    if (k == body.size()) return false;
+    for (; k < body.size(); ++k) {
+      if (!is_digit(body[k])) return false;
+    }
+  }
+  std::array<char, 4100> copy;
+  if (body.size() >= copy.size()) return false;
+  const char* first = body.data();
+  // from_chars knows only E; a D or Q exponent is rewritten in a copy, and so
+  // is a value beyond the range of a double, for strtod.
+  const auto in_copy = [&] {
+    std::memcpy(copy.data(), body.data(), body.size());
+    if (exponent_letter != std::string_view::npos) copy[exponent_letter] = 'e';
+    copy[body.size()] = '\0';
+    return copy.data();
+  };
+  if (exponent_letter != std::string_view::npos && lower(body[exponent_letter]) != 'e') first = in_copy();
+  const auto [ptr, ec] = std::from_chars(first, first + body.size(), magnitude);
+  if (ec == std::errc::result_out_of_range) {
+    // Beyond the range of a double: the C library gives infinity or zero.
+    magnitude = std::strtod(first == body.data() ? in_copy() : first, nullptr);
+  } else if (ec != std::errc{} || ptr != first + body.size()) {
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -49,44 +153,9 @@ bool parse_number(std::string_view text, double& value) noexcept {
   if (first == 'i' || first == 'n') {
     if (!is_special_word(body)) return false;
     std::from_chars(body.data(), body.data() + body.size(), magnitude);
-  } else {
-    std::size_t k = 0;
-    std::size_t digits = 0;
-    bool point = false;
-    for (; k < body.size(); ++k) {
-      if (is_digit(body[k])) {
-        ++digits;
-      } else if (body[k] == '.' && !point) {
-        point = true;
-      } else {
-        break;
-      }
-    }
-    if (digits == 0) return false;
-    std::size_t exponent_letter = std::string_view::npos;
-    if (k < body.size()) {
-      const char e = lower(body[k]);
-      if (e != 'e' && e != 'd' && e != 'q') return false;
-      exponent_letter = k++;
-      if (k < body.size() && (body[k] == '+' || body[k] == '-')) ++k;
-      if (k == body.size()) return false;
-      for (; k < body.size(); ++k) {
-        if (!is_digit(body[k])) return false;
-      }
-    }
-    // from_chars knows only E; a D or Q exponent is rewritten in a copy.
-    std::array<char, 4100> copy;
-    if (body.size() >= copy.size()) return false;
-    std::memcpy(copy.data(), body.data(), body.size());
-    if (exponent_letter != std::string_view::npos) copy[exponent_letter] = 'e';
-    copy[body.size()] = '\0';
-    const auto [ptr, ec] = std::from_chars(copy.data(), copy.data() + body.size(), magnitude);
-    if (ec == std::errc::result_out_of_range) {
-      // Beyond the range of a double: the C library gives infinity or zero.
-      magnitude = std::strtod(copy.data(), nullptr);
-    } else if (ec != std::errc{} || ptr != copy.data() + body.size()) {
-      return false;
-    }
+  } else if (exact_decimal(body.data(), body.data() + body.size(), magnitude) != body.data() + body.size() &&
+             !general_decimal(body, magnitude)) {
+    return false;
   }
   value = negative ? -magnitude : magnitude;
   return true;
@@ -126,7 +195,7 @@ int RecordReader::refill() {
 
 RecordReader::Status RecordReader::scan_token(std::string_view& token) {
   const char* start = data_ + pos_;
-  const char* stop = std::find_if(start, data_ + len_, is_separator);
+  const char* stop = value_end(start, data_ + len_);
   // One limit wherever the value stands, within one buffer load or across two.
   if (static_cast<std::size_t>(stop - start) > kMaxToken) return Status::syntax_error;
   if (stop != data_ + len_) {
@@ -141,7 +210,7 @@ RecordReader::Status RecordReader::scan_token(std::string_view& token) {
     if (c == kError) return Status::read_error;
     if (c == kEnd || is_separator(static_cast<char>(c))) break;
     const char* more = data_ + pos_;
-    const char* end = std::find_if(more, data_ + len_, is_separator);
+    const char* end = value_end(more, data_ + len_);
     if (token_.size() + static_cast<std::size_t>(end - more) > kMaxToken) return Status::syntax_error;
     token_.append(more, end);
     pos_ = static_cast<std::size_t>(end - data_);
@@ -151,6 +220,11 @@ RecordReader::Status RecordReader::scan_token(std::string_view& token) {
 }
 
 RecordReader::Status RecordReader::skip_rest_of_record() {
+  // Most statements end with their record's last value.
+  if (pos_ < len_ && data_[pos_] == '\n') {
+    ++pos_;
+    return Status::ok;
+  }
   for (;;) {
     const char* start = data_ + pos_;
     const void* lf = std::memchr(start, '\n', len_ - pos_);
@@ -172,33 +246,44 @@ RecordReader::Status RecordReader::read_list(std::span<double> items) {
   std::size_t filled = 0;
   bool value_since_comma = false;  // the start of a statement counts as a comma
   while (filled < items.size()) {
-    const int c = peek();
-    if (c < 0) {
+    const char* p = data_ + pos_;
+    const char* const end = data_ + len_;
+    while (p != end && kind(*p) == kBlank) ++p;
+    pos_ = static_cast<std::size_t>(p - data_);
+    if (p == end) {
+      const int c = refill();
       if (c == kError) return Status::read_error;
-      met_end_ = true;
-      return Status::end_of_file;
+      if (c == kEnd) {
+        met_end_ = true;
+        return Status::end_of_file;
+      }
+      continue;
     }
-    switch (c) {
-      case ' ':
-      case '\t':
-      case '\r':
-      case '\n':
-        ++pos_;
+    if (*p == ',') {
+      ++pos_;
+      if (!value_since_comma) ++filled;  // null value
+      value_since_comma = false;
+      continue;
+    }
+    if (*p == '/') {
+      ++pos_;
+      return skip_rest_of_record();
+    }
+    value_since_comma = true;
+    // The common value, a plain number that ends within the buffer, is
+    // converted in place in one pass; the rest goes through the token.
+    {
+      const bool negative = *p == '-';
+      double magnitude;
+      const char* stop = exact_decimal(p + (negative || *p == '+'), end, magnitude);
+      if (stop != nullptr && stop != end && is_separator(*stop)) {
+        pos_ = static_cast<std::size_t>(stop - data_);
+        items[filled++] = negative ? -magnitude : magnitude;
         continue;
-      case ',':
-        ++pos_;
-        if (!value_since_comma) ++filled;  // null value
-        value_since_comma = false;
-        continue;
-      case '/':
-        ++pos_;
-        return skip_rest_of_record();
-      default:
-        break;
+      }
     }
     std::string_view token;
     if (const Status s = scan_token(token); s != Status::ok) return s;
-    value_since_comma = true;
 
     std::uint64_t repeat = 1;
     if (const auto star = token.find('*'); star != std::string_view::npos) {
