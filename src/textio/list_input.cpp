@@ -55,30 +55,38 @@ constexpr std::array<double, 23> kExactPowers = {1e0,  1e1,  1e2,  1e3,  1e4,  1
                                                  1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
 // Reads digits with at most one point and an optional exponent (E, D or Q, a
-// sign, at most three digits) from first on, and returns where they stop.
+// sign, at most three digits) from p on, and returns where they stop.
 // Digits m and a power of ten e with m <= 2^53 and |e| <= 22 are both exact
 // doubles, so one multiplication or division, rounded to nearest-even, gives
 // the double nearest to m x 10^e: the same as from_chars. Other text (too many
 // digits, a far exponent, no digits) gives nullptr and leaves value unchanged,
-// for the general conversion to decide.
+// for the general conversion to decide. Without kBounded the text is known to
+// be followed, at end at the latest, by a separator other than a blank, where
+// every scan stops on its own.
+template <bool kBounded>
 const char* exact_decimal(const char* p, const char* const end, double& value) noexcept {
   constexpr std::uint64_t kMaxExact = std::uint64_t{1} << 53;
-  constexpr std::size_t kMaxDigits = 19;  // 10^19 - 1 < 2^64
+  constexpr std::ptrdiff_t kMaxDigits = 19;  // 10^19 - 1 < 2^64
+  const auto digit_at = [end](const char* q) { return (!kBounded || q != end) && is_digit(*q); };
   std::uint64_t m = 0;
-  std::size_t digits = 0;
-  int fraction = 0;
-  for (; p != end && is_digit(*p); ++p, ++digits) m = m * 10 + static_cast<unsigned>(*p - '0');
-  if (p != end && *p == '.') {
-    for (++p; p != end && is_digit(*p); ++p, ++digits, ++fraction) m = m * 10 + static_cast<unsigned>(*p - '0');
+  const char* const first = p;
+  for (; digit_at(p); ++p) m = m * 10 + static_cast<unsigned>(*p - '0');
+  std::ptrdiff_t digits = p - first;
+  std::ptrdiff_t fraction = 0;
+  if ((!kBounded || p != end) && *p == '.') {
+    const char* const point = p;
+    for (++p; digit_at(p); ++p) m = m * 10 + static_cast<unsigned>(*p - '0');
+    fraction = p - point - 1;
+    digits += fraction;
   }
   if (digits == 0 || digits > kMaxDigits || m > kMaxExact) return nullptr;
-  int exponent = 0;
-  if (p != end && (lower(*p) == 'e' || lower(*p) == 'd' || lower(*p) == 'q')) {
+  std::ptrdiff_t exponent = 0;
+  if ((!kBounded || p != end) && (lower(*p) == 'e' || lower(*p) == 'd' || lower(*p) == 'q')) {
     bool negative = false;
-    if (++p != end && (*p == '+' || *p == '-')) negative = *p++ == '-';
+    if (++p, (!kBounded || p != end) && (*p == '+' || *p == '-')) negative = *p++ == '-';
     const char* const first_digit = p;
-    for (; p != end && is_digit(*p) && p - first_digit < 3; ++p) exponent = exponent * 10 + (*p - '0');
-    if (p == first_digit || (p != end && is_digit(*p))) return nullptr;
+    for (; digit_at(p) && p - first_digit < 3; ++p) exponent = exponent * 10 + (*p - '0');
+    if (p == first_digit || digit_at(p)) return nullptr;
     if (negative) exponent = -exponent;
   }
   exponent -= fraction;
@@ -87,6 +95,15 @@ const char* exact_decimal(const char* p, const char* const end, double& value) n
   value = exponent < 0 ? digits_value / kExactPowers[static_cast<std::size_t>(-exponent)]
                        : digits_value * kExactPowers[static_cast<std::size_t>(exponent)];
   return p;
+}
+
+// The last byte of text that is a separator other than a blank space, or the
+// start of the text when there is none.
+const char* last_stop(std::string_view text) {
+  for (std::size_t k = text.size(); k > 0; --k) {
+    if (is_separator(text[k - 1]) && text[k - 1] != ' ') return text.data() + (k - 1);
+  }
+  return text.data();
 }
 
 // The general conversion of an unsigned value that is not a word.
@@ -153,7 +170,7 @@ bool parse_number(std::string_view text, double& value) noexcept {
   if (first == 'i' || first == 'n') {
     if (!is_special_word(body)) return false;
     std::from_chars(body.data(), body.data() + body.size(), magnitude);
-  } else if (exact_decimal(body.data(), body.data() + body.size(), magnitude) != body.data() + body.size() &&
+  } else if (exact_decimal<true>(body.data(), body.data() + body.size(), magnitude) != body.data() + body.size() &&
              !general_decimal(body, magnitude)) {
     return false;
   }
@@ -161,10 +178,14 @@ bool parse_number(std::string_view text, double& value) noexcept {
   return true;
 }
 
+// One byte more than a load: the stop byte after the loaded bytes.
 RecordReader::RecordReader(int fd, std::size_t capacity)
-    : fd_(fd), storage_(new char[capacity]), data_(storage_.get()), capacity_(capacity) {}
+    : fd_(fd), storage_(new char[capacity + 1]), data_(storage_.get()), capacity_(capacity), stop_(data_) {
+  storage_[0] = '\n';
+}
 
-RecordReader::RecordReader(std::string_view bytes) : data_(bytes.data()), len_(bytes.size()) {}
+RecordReader::RecordReader(std::string_view bytes)
+    : data_(bytes.data()), len_(bytes.size()), stop_(last_stop(bytes)) {}
 
 void RecordReader::rewind() noexcept {
   met_end_ = false;
@@ -175,6 +196,7 @@ void RecordReader::rewind() noexcept {
     ::lseek(fd_, 0, SEEK_SET);
     base_ = 0;
     len_ = 0;
+    stop_ = data_;
   }
 }
 
@@ -186,6 +208,8 @@ int RecordReader::refill() {
       base_ += len_;
       pos_ = 0;
       len_ = static_cast<std::size_t>(got);
+      storage_[len_] = '\n';
+      stop_ = data_ + len_;
       return static_cast<unsigned char>(data_[0]);
     }
     if (got == 0) return kEnd;
@@ -248,6 +272,24 @@ RecordReader::Status RecordReader::read_list(std::span<double> items) {
   while (filled < items.size()) {
     const char* p = data_ + pos_;
     const char* const end = data_ + len_;
+    if (p < stop_) {
+      // The common value, a plain number with the stop byte beyond it, is
+      // converted in place in one pass, without a test for the end at each
+      // byte; the rest, and values that may go on in the next load, go
+      // through the token.
+      while (*p == ' ') ++p;
+      if (p < stop_ && kind(*p) == kValue) {
+        const bool negative = *p == '-';
+        double magnitude;
+        const char* after = exact_decimal<false>(p + (negative || *p == '+'), stop_, magnitude);
+        if (after != nullptr && after != end && is_separator(*after)) {
+          pos_ = static_cast<std::size_t>(after - data_);
+          value_since_comma = true;
+          items[filled++] = negative ? -magnitude : magnitude;
+          continue;
+        }
+      }
+    }
     while (p != end && kind(*p) == kBlank) ++p;
     pos_ = static_cast<std::size_t>(p - data_);
     if (p == end) {
@@ -270,18 +312,6 @@ RecordReader::Status RecordReader::read_list(std::span<double> items) {
       return skip_rest_of_record();
     }
     value_since_comma = true;
-    // The common value, a plain number that ends within the buffer, is
-    // converted in place in one pass; the rest goes through the token.
-    {
-      const bool negative = *p == '-';
-      double magnitude;
-      const char* stop = exact_decimal(p + (negative || *p == '+'), end, magnitude);
-      if (stop != nullptr && stop != end && is_separator(*stop)) {
-        pos_ = static_cast<std::size_t>(stop - data_);
-        items[filled++] = negative ? -magnitude : magnitude;
-        continue;
-      }
-    }
     std::string_view token;
     if (const Status s = scan_token(token); s != Status::ok) return s;
 

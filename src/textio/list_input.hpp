@@ -55,6 +55,9 @@ class RecordReader {
   std::size_t pos_ = 0;
   std::size_t len_ = 0;
   std::uint64_t base_ = 0;  // stream offset of data_[0]
+  // A separator other than a blank space, at most one byte past the loaded
+  // bytes: scans of plain numbers and blanks that start before it stop there.
+  const char* stop_ = nullptr;
   bool met_end_ = false;
   std::string token_;  // a value that straddles two buffer loads
 };
