@@ -1,9 +1,12 @@
 #include "textio/list_input.hpp"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <limits>
+#include <string>
 #include <vector>
 
 namespace textio {
@@ -119,6 +122,62 @@ TEST(ParseNumber, ConvertsToTheNearestDouble) {
   EXPECT_EQ(value, 9007199254740992.0);
   ASSERT_TRUE(parse_number("-12.5D+1", value));
   EXPECT_EQ(value, -125.0);
+}
+
+TEST(ListInput, QuickAndGeneralConversionsAgreeWithTheCLibrary) {
+  // Around the limits of the one-operation conversion: 2^53, 19 and 20 digits,
+  // powers of ten beyond 22, long exponents, D and Q exponents.
+  const std::string_view texts[] = {
+      "9007199254740992",
+      "9007199254740993",
+      "9007199254740995",
+      "1234567890123456789",
+      "12345678901234567890",
+      "0.1234567890123456789",
+      "1e22",
+      "1e23",
+      "123e-22",
+      "123e-23",
+      "4.9406564584124654e-324",
+      "1.7976931348623157e308",
+      "1e0308",
+      "1e-0330",
+      "17976931348623158e292",
+      "0000000000000000000000000048.0",
+      "2.5D-3",
+      "7q2",
+      "0.000000000000000000000000001",
+  };
+  for (const auto text : texts) {
+    std::string with_e(text);
+    for (char& c : with_e) {
+      if (c == 'D' || c == 'q') c = 'e';
+    }
+    std::vector<double> items(2, kUnchanged);
+    const std::string record = std::string(text) + " " + std::string(text);
+    RecordReader reader(record);
+    ASSERT_EQ(reader.read_list(items), Status::ok) << text;
+    EXPECT_EQ(items[0], std::strtod(with_e.c_str(), nullptr)) << text;
+    EXPECT_EQ(items[1], items[0]) << text;
+  }
+}
+
+TEST(ListInput, ValuesAcrossBufferLoads) {
+  // Through a pipe of small buffer loads every value straddles a load boundary
+  // somewhere; the result must not depend on where.
+  const std::string text = "  48 , 20.0e0\t208\r\n 8.2D1 12.345 -174.25 4*0.5\n";
+  for (std::size_t capacity = 1; capacity <= 17; ++capacity) {
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    ASSERT_EQ(::write(fds[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    ::close(fds[1]);
+    RecordReader reader(fds[0], capacity);
+    std::vector<double> items(10);
+    EXPECT_EQ(reader.read_list(items), Status::ok) << "capacity " << capacity;
+    EXPECT_EQ(items, (std::vector<double>{48, 20, 208, 82, 12.345, -174.25, 0.5, 0.5, 0.5, 0.5}))
+        << "capacity " << capacity;
+    ::close(fds[0]);
+  }
 }
 
 }  // namespace
