@@ -79,7 +79,7 @@ Statement read_statement(RecordReader& reader, std::size_t count) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
-  const std::size_t count = data[0] & 0x0f;              // 0 to 15 items
+  const std::size_t count = data[0] & 0x0f;             // 0 to 15 items
   const std::size_t small_buffer = 1 + (data[0] >> 4);  // 1 to 16 bytes
   const std::string_view stream(reinterpret_cast<const char*>(data) + 1, size - 1);
 

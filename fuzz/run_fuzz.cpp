@@ -28,8 +28,7 @@ namespace fs = std::filesystem;
 using textio::RecordReader;
 
 constexpr std::string_view kSplit = "\n%%\n";
-constexpr std::array<std::string_view, 5> kFiles = {"ETF2_SkM.txt", "Mexcess.WS4", "fusion.dat", "D.dat",
-                                                     "output.dat"};
+constexpr std::array<std::string_view, 5> kFiles = {"ETF2_SkM.txt", "Mexcess.WS4", "fusion.dat", "D.dat", "output.dat"};
 constexpr std::array<int, 12> kStatuses = {0, 2, 9, 24, 29, 30, 38, 39, 42, 43, 47, 59};
 
 // The energy grid and the barrier grid both grow with B0: about 17 B0^2

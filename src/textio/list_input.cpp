@@ -24,9 +24,8 @@ bool is_special_word(std::string_view body) {
   if (equals_word(body, "inf") || equals_word(body, "infinity") || equals_word(body, "nan")) return true;
   // nan(payload), as the C library writes it
   return body.size() >= 5 && equals_word(body.substr(0, 4), "nan(") && body.back() == ')' &&
-         std::all_of(body.begin() + 4, body.end() - 1, [](char c) {
-           return is_digit(c) || (lower(c) >= 'a' && lower(c) <= 'z') || c == '_';
-         });
+         std::all_of(body.begin() + 4, body.end() - 1,
+                     [](char c) { return is_digit(c) || (lower(c) >= 'a' && lower(c) <= 'z') || c == '_'; });
 }
 
 // What a byte is to the list-directed lexer.
@@ -50,9 +49,8 @@ const char* value_end(const char* first, const char* last) {
 }
 
 // Powers of ten that a double holds exactly.
-constexpr std::array<double, 23> kExactPowers = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                                 1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                                 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr std::array<double, 23> kExactPowers = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                                 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
 // Reads digits with at most one point and an optional exponent (E, D or Q, a
 // sign, at most three digits) from p on, and returns where they stop.
@@ -184,8 +182,7 @@ RecordReader::RecordReader(int fd, std::size_t capacity)
   storage_[0] = '\n';
 }
 
-RecordReader::RecordReader(std::string_view bytes)
-    : data_(bytes.data()), len_(bytes.size()), stop_(last_stop(bytes)) {}
+RecordReader::RecordReader(std::string_view bytes) : data_(bytes.data()), len_(bytes.size()), stop_(last_stop(bytes)) {}
 
 void RecordReader::rewind() noexcept {
   met_end_ = false;

@@ -22,14 +22,7 @@ Widths widths(double B0, double f, double hw0) noexcept {
 }
 
 Distribution::Distribution(double Bs_, double W1_, double W2_, double d_) noexcept
-    : Bs(Bs_),
-      W1(W1_),
-      W2(W2_),
-      d(d_),
-      Bc1(Bs_ + W1_),
-      Bc2(Bs_ + W2_),
-      G1((W1_ * K) / std::sqrt(d_)),
-      G2(K * W2_) {}
+    : Bs(Bs_), W1(W1_), W2(W2_), d(d_), Bc1(Bs_ + W1_), Bc2(Bs_ + W2_), G1((W1_ * K) / std::sqrt(d_)), G2(K * W2_) {}
 
 double Distribution::D1(double B) const noexcept {
   return std::exp(-((B - Bc1) * (B - Bc1) * d) / ((W1 + W1) * (W1 + W1))) / G1;

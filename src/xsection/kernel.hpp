@@ -10,10 +10,10 @@ namespace xsection {
 // A constant that the physics gives in single precision, widened exactly.
 constexpr double single(float value) { return static_cast<double>(value); }
 
-inline constexpr double kStep = single(0.1f);            // grid step and weight, MeV
-inline constexpr double kTwoPi = single(6.283185f);      // 2p, p = 3.1415925 in single precision
-inline constexpr double K = 3.5449076166207742;          // 2 sqrt(p)
-inline constexpr double kWidthFactor = single(0.56f);    // FWHM per hw0
+inline constexpr double kStep = single(0.1f);          // grid step and weight, MeV
+inline constexpr double kTwoPi = single(6.283185f);    // 2p, p = 3.1415925 in single precision
+inline constexpr double K = 3.5449076166207742;        // 2 sqrt(p)
+inline constexpr double kWidthFactor = single(0.56f);  // FWHM per hw0
 
 // Truncation toward zero to a 32-bit integer; a value out of range or not a
 // number gives the most negative integer, as the processor's conversion does.
@@ -83,8 +83,8 @@ class Fold {
  private:
   Distribution dist_;
   BarrierGrid grid_;
-  double k_;   // 2p / hw0
-  double c_;   // Rm Rm hw0 0.5
+  double k_;                   // 2p / hw0
+  double c_;                   // Rm Rm hw0 0.5
   std::vector<Point> points_;  // the distribution does not depend on E: kept once
   double next_B_;              // the barrier after the last one kept
 

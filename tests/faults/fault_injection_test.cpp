@@ -2,12 +2,11 @@
 // read. Each run must end with the one message naming the unit and its file,
 // with the message number as exit status, and with every record written before
 // the failure in its file.
+#include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <functional>
@@ -64,10 +63,12 @@ TEST_F(FaultTest, WriteToReadOnlyFileLeavesItAndKeepsTheRecordsBeforeIt) {
     Records left;  // the read-only file keeps its old content
   } cases[] = {
       {"fusion.dat", 3, {std::string(kOldContent), "", "", first_records(whole.console, kConsolePrompt)}},
-      {"output.dat", 5,
+      {"output.dat",
+       5,
        {first_records(whole.fusion, kFusionHeader), "", std::string(kOldContent),
         first_records(whole.console, kConsolePrompt)}},
-      {"D.dat", 4,
+      {"D.dat",
+       4,
        {first_records(whole.fusion, kFusionColumnTitles), std::string(kOldContent),
         first_records(whole.summary, kSummaryUpToWidth), first_records(whole.console, kConsoleUpToWidth)}},
   };
@@ -151,21 +152,43 @@ TEST_F(FaultTest, OpenRefusalsNameTheFileThatCouldNotBeOpened) {
     const char* text;
     Records left;
   } cases[] = {
-      {"D.dat is a directory", [](const WorkDir& w) { fs::create_directory(w / "D.dat"); }, "D.dat", 4, 30,
-       "open failure", {}},
-      {"D.dat is a socket", [](const WorkDir& w) { make_unix_socket(w / "D.dat"); }, "D.dat", 4, 42,
-       "no such device", {}},
+      {"D.dat is a directory",
+       [](const WorkDir& w) { fs::create_directory(w / "D.dat"); },
+       "D.dat",
+       4,
+       30,
+       "open failure",
+       {}},
+      {"D.dat is a socket",
+       [](const WorkDir& w) { make_unix_socket(w / "D.dat"); },
+       "D.dat",
+       4,
+       42,
+       "no such device",
+       {}},
       {"fusion.dat points into a missing directory",
-       [](const WorkDir& w) { fs::create_symlink("missing/fusion.dat", w / "fusion.dat"); }, "fusion.dat", 3, 29,
-       "file not found", {}},
-      {"fusion.dat points at itself", [](const WorkDir& w) { fs::create_symlink("fusion.dat", w / "fusion.dat"); },
-       "fusion.dat", 3, 30, "open failure", {}},
+       [](const WorkDir& w) { fs::create_symlink("missing/fusion.dat", w / "fusion.dat"); },
+       "fusion.dat",
+       3,
+       29,
+       "file not found",
+       {}},
+      {"fusion.dat points at itself",
+       [](const WorkDir& w) { fs::create_symlink("fusion.dat", w / "fusion.dat"); },
+       "fusion.dat",
+       3,
+       30,
+       "open failure",
+       {}},
       {"Mexcess.WS4 is a directory",
        [](const WorkDir& w) {
          fs::remove(w / "Mexcess.WS4");
          fs::create_directory(w / "Mexcess.WS4");
        },
-       "Mexcess.WS4", 1, 30, "open failure",
+       "Mexcess.WS4",
+       1,
+       30,
+       "open failure",
        {first_records(whole.fusion, kFusionHeader), "", first_records(whole.summary, kSummaryUpToRadius),
         first_records(whole.console, kConsoleUpToRadius)}},
   };
@@ -207,7 +230,9 @@ TEST_F(FaultTest, TooFewDescriptorsIsAnOpenFailureOfTheFirstFileLeftOut) {
   } cases[] = {
       {4, "fusion.dat", 3, {}},
       {6, "output.dat", 5, {}},
-      {7, "Mexcess.WS4", 1,
+      {7,
+       "Mexcess.WS4",
+       1,
        {first_records(whole.fusion, kFusionHeader), "", first_records(whole.summary, kSummaryUpToRadius),
         first_records(whole.console, kConsoleUpToRadius)}},
   };

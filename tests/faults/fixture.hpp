@@ -35,8 +35,8 @@ inline std::string first_records(const std::string& text, int count) {
 }
 
 inline std::string failure_line(int number, std::string_view text, int unit, std::string_view file) {
-  return "forrtl: severe (" + std::to_string(number) + "): " + std::string(text) + ", unit " +
-         std::to_string(unit) + ", file " + std::string(file) + "\r\n";
+  return "forrtl: severe (" + std::to_string(number) + "): " + std::string(text) + ", unit " + std::to_string(unit) +
+         ", file " + std::string(file) + "\r\n";
 }
 
 // A working directory holding the two tables.

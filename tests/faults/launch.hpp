@@ -23,11 +23,11 @@ namespace faults {
 inline constexpr int kSetupFailed = 125;
 
 struct Launch {
-  std::filesystem::path dir;     // working directory
-  std::filesystem::path input;   // opened as standard input: a file, a directory, a device
-  std::filesystem::path output;  // standard output: a file made afresh, or a device
-  std::filesystem::path error;   // standard error: a file made afresh
-  bool remove_dir = false;       // the working directory is removed once the program stands in it
+  std::filesystem::path dir;         // working directory
+  std::filesystem::path input;       // opened as standard input: a file, a directory, a device
+  std::filesystem::path output;      // standard output: a file made afresh, or a device
+  std::filesystem::path error;       // standard error: a file made afresh
+  bool remove_dir = false;           // the working directory is removed once the program stands in it
   std::optional<rlim_t> open_files;  // limit on open descriptors, 0 to 2 included
   bool honour_permissions = false;   // root loses the capabilities that override file permissions
 };

@@ -49,8 +49,8 @@ TEST_F(FaultTest, RecordsLongerThanTheReadBufferReadAsShortOnes) {
     std::string masses;
   } cases[] = {
       {"values spread over 10 MB, each across a buffer boundary", record_across_loads(), std::string(kMassTable)},
-      {"the record's nine values followed by 10 MB of numbers",
-       kReactionRecord + numbers(kTenMegabytes) + "\n", std::string(kMassTable)},
+      {"the record's nine values followed by 10 MB of numbers", kReactionRecord + numbers(kTenMegabytes) + "\n",
+       std::string(kMassTable)},
       {"a 10 MB record of another system before it",
        "1 2 3 4 5 6 7 8 9" + numbers(kTenMegabytes) + "\r\n" + std::string(kBarrierTable), std::string(kMassTable)},
       {"a table without any line feed", kReactionRecord + numbers(kTenMegabytes), std::string(kMassTable)},
@@ -112,8 +112,10 @@ TEST_F(FaultTest, NulBytesAndInvalidUtf8AreSyntaxErrors) {
     const char* file;
     int summary_records;  // records in output.dat when the run ends
   } cases[] = {
-      {"a NUL inside a number", "48 20 208 82 12.345 17\0"s "4.0 -4.5 0 170.0\n", std::string(kMassTable),
-       std::string(kReaction), 2, "ETF2_SkM.txt", 1},
+      {"a NUL inside a number",
+       "48 20 208 82 12.345 17\0"s
+       "4.0 -4.5 0 170.0\n",
+       std::string(kMassTable), std::string(kReaction), 2, "ETF2_SkM.txt", 1},
       {"a field of NULs", "\0\0\0 20 208 82 12.345 174.0 -4.5 0 170.0\n"s, std::string(kMassTable),
        std::string(kReaction), 2, "ETF2_SkM.txt", 1},
       {"bytes that are never UTF-8", "48 20 208 82 12.345 \xff\xfe -4.5 0 170.0\n", std::string(kMassTable),
@@ -126,8 +128,10 @@ TEST_F(FaultTest, NulBytesAndInvalidUtf8AreSyntaxErrors) {
        std::string(kReaction), 2, "ETF2_SkM.txt", 1},
       {"a NUL in the mass table", std::string(kBarrierTable), "48 20 -44.2\0 0\n208 82 -21.7 0\n"s,
        std::string(kReaction), 1, "Mexcess.WS4", 3},
-      {"a NUL in the reply", std::string(kBarrierTable), std::string(kMassTable), "48 20 2\0"s "08 82\n", -4,
-       "CONIN$", 0},
+      {"a NUL in the reply", std::string(kBarrierTable), std::string(kMassTable),
+       "48 20 2\0"s
+       "08 82\n",
+       -4, "CONIN$", 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
