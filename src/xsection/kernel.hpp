@@ -77,7 +77,6 @@ class Fold {
     for_each_unkept_point(visit);
   }
 
-  const Distribution& distribution() const noexcept { return dist_; }
   std::int32_t points() const noexcept { return grid_.count > 0 ? grid_.count : 0; }
 
  private:
