@@ -47,8 +47,7 @@ std::vector<std::string> records(const std::string& name) {
   std::vector<std::string> lines = split(text, '\n');
   lines.pop_back();  // after the final LF
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    EXPECT_NE(lines[i].find_first_not_of(' '), std::string::npos)
-        << name << ": line " << i + 1 << " is empty";
+    EXPECT_NE(lines[i].find_first_not_of(' '), std::string::npos) << name << ": line " << i + 1 << " is empty";
   }
   return lines;
 }
@@ -101,8 +100,7 @@ TEST(MassTable, KnownMassExcesses) {
     double excess;
   };
   const Row rows[] = {
-      {1, 1, 7.288971},  {6, 12, 0.0},        {8, 16, -4.737002},
-      {20, 48, -44.2248}, {82, 208, -21.7481}, {92, 238, 47.3089},
+      {1, 1, 7.288971}, {6, 12, 0.0}, {8, 16, -4.737002}, {20, 48, -44.2248}, {82, 208, -21.7481}, {92, 238, 47.3089},
   };
   const auto table = mass_excesses();
   for (const auto& row : rows) {

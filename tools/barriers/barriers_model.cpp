@@ -104,8 +104,8 @@ double Potential::second_derivative(double r) const {
   return nuclear + coulomb;
 }
 
-std::optional<double> outermost_extremum(const std::function<double(double)>& dfdr, double lo,
-                                         double hi, Extremum kind, double step) {
+std::optional<double> outermost_extremum(const std::function<double(double)>& dfdr, double lo, double hi, Extremum kind,
+                                         double step) {
   // For a maximum f' falls through zero (positive on the inner side), for a
   // minimum it rises through zero.
   const double sign = kind == Extremum::maximum ? 1.0 : -1.0;
@@ -145,8 +145,7 @@ std::optional<BarrierParameters> barrier_parameters(const Reaction& reaction) {
   BarrierParameters p;
   p.R0 = *R0;
   p.B0 = V(p.R0);
-  const double mu = double(reaction.A1) * reaction.A2 / (reaction.A1 + reaction.A2) *
-                    kAtomicMassUnit;
+  const double mu = double(reaction.A1) * reaction.A2 / (reaction.A1 + reaction.A2) * kAtomicMassUnit;
   p.hw0 = kHbarC * std::sqrt(std::fabs(V.second_derivative(p.R0)) / mu);
 
   if (const auto pocket = outermost_extremum(dV, lo, p.R0, Extremum::minimum)) {

@@ -10,9 +10,9 @@
 // Lengths in fm, energies in MeV.
 namespace barriers {
 
-inline constexpr double kB = 1.0;                  // surface width b (fm)
-inline constexpr double kE2 = 1.439964;            // e^2 (MeV fm)
-inline constexpr double kHbarC = 197.3269804;      // (MeV fm)
+inline constexpr double kB = 1.0;                        // surface width b (fm)
+inline constexpr double kE2 = 1.439964;                  // e^2 (MeV fm)
+inline constexpr double kHbarC = 197.3269804;            // (MeV fm)
 inline constexpr double kAtomicMassUnit = 931.49410242;  // (MeV)
 
 struct Reaction {
@@ -58,15 +58,15 @@ enum class Extremum { maximum, minimum };
 // of the given step is walked down from hi until f' changes sign the right
 // way, then the bracket is halved to below 1e-9 fm.  Nothing when f' never
 // changes sign that way.
-std::optional<double> outermost_extremum(const std::function<double(double)>& dfdr, double lo,
-                                         double hi, Extremum kind, double step = 0.01);
+std::optional<double> outermost_extremum(const std::function<double(double)>& dfdr, double lo, double hi, Extremum kind,
+                                         double step = 0.01);
 
 struct BarrierParameters {
-  double R0 = 0.0;        // barrier radius
-  double B0 = 0.0;        // barrier height
-  double hw0 = 0.0;       // barrier curvature hbar omega, positive
-  double R_pocket = 0.0;  // radius of the bottom of the capture pocket
-  double V_pocket = 0.0;  // potential there
+  double R0 = 0.0;                 // barrier radius
+  double B0 = 0.0;                 // barrier height
+  double hw0 = 0.0;                // barrier curvature hbar omega, positive
+  double R_pocket = 0.0;           // radius of the bottom of the capture pocket
+  double V_pocket = 0.0;           // potential there
   bool pocket_at_contact = false;  // no minimum inside R0: contact values used
 };
 

@@ -35,8 +35,8 @@ int main() {
 
     barriers::Reaction reaction;
     if (!parse_reaction(text, reaction)) {
-      std::cerr << "quenrik4-barriers: line " << number
-                << ": expected A1 Z1 A2 Z2 (integers, 1 <= Z <= A): " << line << '\n';
+      std::cerr << "quenrik4-barriers: line " << number << ": expected A1 Z1 A2 Z2 (integers, 1 <= Z <= A): " << line
+                << '\n';
       status = 1;
       continue;
     }
@@ -47,8 +47,8 @@ int main() {
       continue;
     }
     if (p->pocket_at_contact) {
-      std::cerr << "quenrik4-barriers: line " << number
-                << ": no minimum inside R0, pocket taken at contact for " << text << '\n';
+      std::cerr << "quenrik4-barriers: line " << number << ": no minimum inside R0, pocket taken at contact for "
+                << text << '\n';
     }
     std::cout << barriers::format_record(reaction, *p) << '\n';
   }
