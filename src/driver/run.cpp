@@ -1,7 +1,6 @@
 #include "run.hpp"
 
 #include <array>
-#include <charconv>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -48,8 +47,9 @@ struct Shared {
 };
 
 std::string shortest(double value) {
-  std::array<char, 32> digits;
-  return std::string(digits.data(), std::to_chars(digits.data(), digits.data() + digits.size(), value).ptr);
+  std::string text;
+  textio::edit_shortest(text, value);
+  return text;
 }
 
 std::int32_t element_number(textio::Io& io, const char* name, double Z) {
@@ -63,8 +63,8 @@ std::int32_t element_number(textio::Io& io, const char* name, double Z) {
 
 std::int16_t mass_number(textio::Io& io, const char* name, double A) {
   const std::int32_t truncated = INT(A);
-  if (A != A || truncated < std::numeric_limits<std::int16_t>::min() ||
-      truncated > std::numeric_limits<std::int16_t>::max()) {
+  // Not a number truncates to the most negative integer, outside 16 bits too.
+  if (truncated < std::numeric_limits<std::int16_t>::min() || truncated > std::numeric_limits<std::int16_t>::max()) {
     io.abort_run(kBadReaction, std::string("quenrik4: mass number ") + name + " = " + shortest(A) +
                                    " does not fit a 16-bit integer (-32768 to 32767)");
   }

@@ -1,22 +1,16 @@
 #include "q_value.hpp"
 
 #include <array>
-#include <charconv>
 #include <string>
 
 namespace nucdata {
 namespace {
 
-void append_number(std::string& out, double value) {
-  std::array<char, 32> digits;
-  out.append(digits.data(), std::to_chars(digits.data(), digits.data() + digits.size(), value).ptr);
-}
-
 void warn_missing(textio::Io& io, double A, double Z) {
   std::string line = "warning: no mass excess for A=";
-  append_number(line, A);
+  textio::edit_shortest(line, A);
   line.append(" Z=");
-  append_number(line, Z);
+  textio::edit_shortest(line, Z);
   line.append(" in ");
   line.append(kMassTableName);
   line.append("; 0.0 used");

@@ -55,6 +55,11 @@ void edit_real(std::string& out, double value, int w, int d) {
   right_justify(out, text, w);
 }
 
+void edit_shortest(std::string& out, double value) {
+  std::array<char, 32> digits;
+  out.append(digits.data(), std::to_chars(digits.data(), digits.data() + digits.size(), value).ptr);
+}
+
 void edit_integer(std::string& out, std::int32_t value, int w) {
   std::array<char, 16> digits;
   const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), value).ptr;

@@ -47,6 +47,9 @@ struct ListItem {
 
 // Appends an Fw.d field of `value` to `out`: exactly w characters.
 void edit_real(std::string& out, double value, int w, int d);
+// Appends the shortest text that reads back as `value`, for the program's
+// own messages (no field, no rounding).
+void edit_shortest(std::string& out, double value);
 // Appends an Iw field of `value` to `out`: exactly w characters.
 void edit_integer(std::string& out, std::int32_t value, int w);
 
