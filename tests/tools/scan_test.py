@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """tools/scan against small fixture tables and the real quenrik4.
 
 usage: scan_test.py QUENRIK4 TOOLS_DIR FIXTURE_DIR
