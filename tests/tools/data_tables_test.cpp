@@ -7,6 +7,7 @@
 #include <cmath>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -70,26 +71,30 @@ std::map<std::pair<int, int>, double> mass_excesses() {
   std::map<std::pair<int, int>, double> table;
   for (const auto& line : records("Mexcess.WS4")) {
     const auto v = numbers(line);
-    if (v.size() == 4) table.emplace(std::pair{int(v[1]), int(v[0])}, v[2]);
+    // The program's rule: column 4 unless it is exactly 0.0, else column 3.
+    if (v.size() == 4) table.emplace(std::pair{int(v[1]), int(v[0])}, v[3] != 0.0 ? v[3] : v[2]);
   }
   return table;
 }
 
 TEST(MassTable, FourNumbersPerRecordSortedByZThenA) {
   const auto lines = records("Mexcess.WS4");
-  ASSERT_GT(lines.size(), 3000u);
+  ASSERT_GT(lines.size(), 8000u);
   std::pair<double, double> previous{0.0, 0.0};
+  std::set<double> elements;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     SCOPED_TRACE(testing::Message() << "line " << i + 1 << ": " << lines[i]);
     const auto v = numbers(lines[i]);
     ASSERT_EQ(v.size(), 4u);
     const double A = v[0], Z = v[1];
     EXPECT_TRUE(is_whole(A) && is_whole(Z) && Z >= 1 && Z <= A);
-    EXPECT_EQ(v[3], 0.0);
     const std::pair<double, double> key{Z, A};
     EXPECT_LT(previous, key) << "out of order or repeated";
     previous = key;
+    elements.insert(Z);
   }
+  EXPECT_EQ(elements.size(), 140u);
+  EXPECT_EQ(*elements.rbegin(), 140.0);
 }
 
 TEST(MassTable, KnownMassExcesses) {
@@ -144,11 +149,12 @@ TEST(BarrierTable, NineNumbersPerRecordOneRecordPerListedReaction) {
   }
 }
 
-TEST(BarrierTable, ReactionNucleiAreInTheMassTable) {
+TEST(BarrierTable, ReactionNucleiAndCompoundNucleiAreInTheMassTable) {
   const auto table = mass_excesses();
   for (const auto& r : reaction_list()) {
     EXPECT_TRUE(table.contains({int(r.Z1), int(r.A1)})) << r.A1 << " " << r.Z1;
     EXPECT_TRUE(table.contains({int(r.Z2), int(r.A2)})) << r.A2 << " " << r.Z2;
+    EXPECT_TRUE(table.contains({int(r.Z1 + r.Z2), int(r.A1 + r.A2)})) << r.A1 + r.A2 << " " << r.Z1 + r.Z2;
   }
 }
 
