@@ -1,7 +1,9 @@
 // quenrik4-masses: the mass table Mexcess.WS4 for the whole chart, from the
 // evaluated mass excesses and the Duflo-Zuker formula corrected by the
 // residuals of its evaluated neighbours.
+#include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -28,7 +30,8 @@ evaluated mass excess or 0.0 where there is none.  TABLE is replaced only when
 the whole run succeeds.
 
 --held-out prints the formula's rms deviations from EVALUATED and the held-out
-test of the corrections to standard output, and writes no file.
+test of the corrections to standard output, and writes no file (it solves 20
+systems of some 3,000 equations: about a minute).
 
 Example (from the top of the repository):
   build/release/generators/masses/quenrik4-masses data/evaluated-masses.txt data/Mexcess.WS4
@@ -43,6 +46,11 @@ int usage_error(const std::string& why) {
 }
 
 bool read_file(const std::string& path, std::string& text) {
+  std::error_code ignored;
+  if (std::filesystem::is_directory(path, ignored)) {
+    errno = EISDIR;
+    return false;
+  }
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
   std::ostringstream bytes;
@@ -71,6 +79,10 @@ int main(int argc, char** argv) {
   }
   try {
     const auto evaluated = masses::parse_evaluated(text);
+    if (evaluated.empty()) {
+      std::cerr << "quenrik4-masses: " << source << " holds no records\n";
+      return 2;
+    }
     if (held_out) {
       std::cout << masses::held_out_report(evaluated);
       return 0;

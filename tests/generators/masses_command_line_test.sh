@@ -15,6 +15,7 @@ printf '# test\n  12    6     0.000000  0\n 208   82   -21.748059  6\n' > good.t
 printf '12 6 0.0 0\n12 6 0.0 0\n' > repeated.txt
 printf '12 6 0.0 0\n300 141 0.0 5\n' > high-z.txt
 printf '12 6 0.0 0\n12 six 0.0 0\n' > malformed.txt
+printf '# nothing but a comment\n' > empty.txt
 printf 'old table\n' > old.WS4
 mkdir locked && chmod a-w locked
 # Root writes into locked/ anyway; a file is no folder for anyone.
@@ -31,7 +32,9 @@ cases=(
   "2|quenrik4-masses: repeated.txt, line 2: nuclide already given on line 1|repeated.txt old.WS4"
   "2|quenrik4-masses: high-z.txt, line 2: Z outside 1 to 140|high-z.txt old.WS4"
   "2|quenrik4-masses: malformed.txt, line 2: expected A Z Delta decimals|malformed.txt old.WS4"
+  "2|quenrik4-masses: empty.txt holds no records|empty.txt old.WS4"
   "1|quenrik4-masses: cannot read missing.txt|missing.txt old.WS4"
+  "1|quenrik4-masses: cannot read locked: Is a directory|locked old.WS4"
   "1|quenrik4-masses: cannot create a temporary file in ${unwritable%/*}|good.txt $unwritable"
 )
 for case in "${cases[@]}"; do
@@ -50,7 +53,7 @@ for case in "${cases[@]}"; do
   [ -z "$(ls -A locked)" ] || fail "$args: something was left in locked/"
 done
 "$tool" --help | grep -q 'quenrik4-masses data/evaluated-masses.txt data/Mexcess.WS4' || fail "--help shows no example"
-[ "$(LC_ALL=C ls -A | tr '\n' ' ')" = "err.txt good.txt high-z.txt locked malformed.txt old.WS4 out.txt repeated.txt " ] ||
+[ "$(LC_ALL=C ls -A | tr '\n' ' ')" = "empty.txt err.txt good.txt high-z.txt locked malformed.txt old.WS4 out.txt repeated.txt " ] ||
   fail "unexpected files: $(ls -A)"
 
 # A successful run replaces the table as a whole.
