@@ -29,8 +29,7 @@ Geometry geometry(int Z, int N) {
   return g;
 }
 
-// Everything but Coulomb scales with 1/ra: the terms below are the
-// numerators.
+// Every term but Coulomb carries a factor 1/ra, applied last.
 void divide_by_radius(Terms& terms, double ra) {
   for (std::size_t i = 1; i < terms.value.size(); ++i) terms.value[i] /= ra;
 }
