@@ -54,14 +54,14 @@ int print(std::string_view text) {
 std::optional<int> answer(std::span<char* const> arguments) {
   if (arguments.empty()) return std::nullopt;
   const std::string_view first = arguments[0];
-  if (arguments.size() == 1 && (first == "--help" || first == "-h")) return print(kUsage);
-  if (arguments.size() == 1 && first == "--version") return print("quenrik4 " QUENRIK4_VERSION "\n");
-  const std::string_view odd = arguments.size() > 1 && (first == "--help" || first == "-h" || first == "--version")
-                                   ? std::string_view(arguments[1])
-                                   : first;
+  const bool help = first == "--help" || first == "-h";
+  const bool version = first == "--version";
+  if (arguments.size() == 1 && help) return print(kUsage);
+  if (arguments.size() == 1 && version) return print("quenrik4 " QUENRIK4_VERSION "\n");
+  const std::string_view unexpected = help || version ? std::string_view(arguments[1]) : first;
   std::fprintf(stderr,
                "quenrik4: unexpected argument '%.*s'; the reaction is read from standard input (see quenrik4 --help)\n",
-               static_cast<int>(odd.size()), odd.data());
+               static_cast<int>(unexpected.size()), unexpected.data());
   return 2;
 }
 
