@@ -25,8 +25,9 @@ inline constexpr bool kOptimized = true;
 inline constexpr bool kOptimized = false;
 #endif
 
-// A million draws take a few seconds optimised; sanitizers and -O0 cost ten
-// to thirty times as much, and a tenth of the draws still covers every kind.
+// A million draws take a few seconds in an optimised build; instrumented or
+// unoptimised code is several times slower, and a tenth of the draws still
+// reaches every kind of input.
 inline constexpr int kDraws = kOptimized && !kInstrumented ? 1'000'000 : 100'000;
 
 class Draws {
