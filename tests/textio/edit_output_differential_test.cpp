@@ -44,12 +44,12 @@ std::string expected_field(double value, int w, int d) {
 
 double random_sign(Draws& draws, double value) { return draws.chance(0.5) ? -value : value; }
 
-// Any double at all; infinities, which random bits all but never give, and
-// not-a-number of either sign now and then.
+// Any double at all; the zeros, infinities and not-a-number of either sign,
+// which random bits all but never give, now and then.
 double any_double(Draws& draws) {
   const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
-  const double not_finite[] = {inf, -inf, nan, -nan};
-  return draws.chance(0.05) ? draws.pick(not_finite) : std::bit_cast<double>(draws.bits());
+  const double specials[] = {0.0, -0.0, inf, -inf, nan, -nan};
+  return draws.chance(0.05) ? draws.pick(specials) : std::bit_cast<double>(draws.bits());
 }
 
 // A few significant digits at a magnitude that shows in a field of d decimals.
