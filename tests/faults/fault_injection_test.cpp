@@ -18,6 +18,8 @@ namespace faults {
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::Faults;
+using testing_support::kSetupFailed;
 using testing_support::Outcome;
 
 // How many records of an undisturbed run a destination holds at a given point.
@@ -76,9 +78,9 @@ TEST_F(FaultTest, WriteToReadOnlyFileLeavesItAndKeepsTheRecordsBeforeIt) {
     SCOPED_TRACE(c.file);
     const WorkDir work;
     make_read_only_file(work / c.file);
-    Launch l = launch(work);
-    l.honour_permissions = true;
-    const Outcome outcome = run(l);
+    Faults faults;
+    faults.honour_permissions = true;
+    const Outcome outcome = work.run(kReaction, faults);
     if (outcome.status == kSetupFailed) GTEST_SKIP() << "root cannot give up overriding file permissions here";
     EXPECT_EQ(outcome.status, 47) << outcome.err;
     EXPECT_EQ(outcome.first_error_line(), failure_line(47, "write to READONLY file", c.unit, work.path_of(c.file)));
@@ -105,7 +107,7 @@ TEST_F(FaultTest, FullDeviceIsAWriteErrorOfItsUnitAndLosesNothingElse) {
     SCOPED_TRACE(c.file);
     const WorkDir work;
     fs::create_symlink("/dev/full", work / c.file);
-    const Outcome outcome = run(launch(work));
+    const Outcome outcome = work.run(kReaction);
     EXPECT_EQ(outcome.status, 38) << outcome.err;
     EXPECT_EQ(outcome.first_error_line(), failure_line(38, "error during write", c.unit, work.path_of(c.file)));
     EXPECT_TRUE(fs::is_symlink(work / c.file));
@@ -122,7 +124,7 @@ TEST_F(FaultTest, FullDeviceMidwayKeepsEveryRecordOfTheOtherUnits) {
   ASSERT_GT(whole.fusion.size(), std::size_t{1} << 16);
   const WorkDir work(kHighBarrier);
   fs::create_symlink("/dev/full", work / "fusion.dat");
-  const Outcome outcome = run(launch(work));
+  const Outcome outcome = work.run(kReaction);
   EXPECT_EQ(outcome.status, 38) << outcome.err;
   EXPECT_EQ(outcome.first_error_line(), failure_line(38, "error during write", 3, work.path_of("fusion.dat")));
   expect_left(work, outcome,
@@ -132,9 +134,9 @@ TEST_F(FaultTest, FullDeviceMidwayKeepsEveryRecordOfTheOtherUnits) {
 
 TEST_F(FaultTest, FullConsoleEndsTheRunAtThePrompt) {
   const WorkDir work;
-  Launch l = launch(work);
-  l.output = "/dev/full";
-  const Outcome outcome = run(l);
+  Faults faults;
+  faults.output = "/dev/full";
+  const Outcome outcome = work.run(kReaction, faults);
   EXPECT_EQ(outcome.status, 38) << outcome.err;
   EXPECT_EQ(outcome.first_error_line(), failure_line(38, "error during write", -1, "CONOUT$"));
   expect_left(work, outcome, {"", "", "", ""});
@@ -196,7 +198,7 @@ TEST_F(FaultTest, OpenRefusalsNameTheFileThatCouldNotBeOpened) {
     SCOPED_TRACE(c.what);
     const WorkDir work;
     c.arrange(work);
-    const Outcome outcome = run(launch(work));
+    const Outcome outcome = work.run(kReaction);
     EXPECT_EQ(outcome.status, c.number) << outcome.err;
     EXPECT_EQ(outcome.first_error_line(), failure_line(c.number, c.text, c.unit, work.path_of(c.file)));
     expect_left(work, outcome, c.left);
@@ -208,10 +210,10 @@ TEST_F(FaultTest, RemovedWorkingDirectoryIsFileNotFoundForTheFirstOpen) {
   const fs::path gone = outer / "gone";
   fs::create_directory(gone);
   const std::string expected_path = (fs::canonical(gone) / "ETF2_SkM.txt").string();
-  Launch l = launch(outer);
-  l.dir = gone;
-  l.remove_dir = true;
-  const Outcome outcome = run(l);
+  Faults faults;
+  faults.dir = gone;
+  faults.remove_dir = true;
+  const Outcome outcome = outer.run(kReaction, faults);
   EXPECT_EQ(outcome.status, 29) << outcome.err;
   EXPECT_EQ(outcome.first_error_line(), failure_line(29, "file not found", 2, expected_path));
   EXPECT_EQ(outcome.out, "");
@@ -239,9 +241,9 @@ TEST_F(FaultTest, TooFewDescriptorsIsAnOpenFailureOfTheFirstFileLeftOut) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
     const WorkDir work;
-    Launch l = launch(work);
-    l.open_files = c.limit;
-    const Outcome outcome = run(l);
+    Faults faults;
+    faults.open_files = c.limit;
+    const Outcome outcome = work.run(kReaction, faults);
     EXPECT_EQ(outcome.status, 30) << outcome.err;
     EXPECT_EQ(outcome.first_error_line(), failure_line(30, "open failure", c.unit, work.path_of(c.file)));
     expect_left(work, outcome, c.left);
@@ -252,9 +254,9 @@ TEST_F(FaultTest, DirectoryWithoutWritePermissionRefusesANewFile) {
   const WorkDir work;
   fs::permissions(work.dir(), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
                                   fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
-  Launch l = launch(work);
-  l.honour_permissions = true;
-  const Outcome outcome = run(l);
+  Faults faults;
+  faults.honour_permissions = true;
+  const Outcome outcome = work.run(kReaction, faults);
   if (outcome.status == kSetupFailed) GTEST_SKIP() << "root cannot give up overriding file permissions here";
   EXPECT_EQ(outcome.status, 9) << outcome.err;
   EXPECT_EQ(outcome.first_error_line(),
@@ -266,9 +268,9 @@ TEST_F(FaultTest, DirectoryWithoutWritePermissionRefusesANewFile) {
 TEST_F(FaultTest, UnreadableConsoleInputIsAReadErrorAfterThePrompt) {
   const Records whole = undisturbed();
   const WorkDir work;
-  Launch l = launch(work);
-  l.input = work.dir();  // a directory opens for reading, but gives no bytes
-  const Outcome outcome = run(l);
+  Faults faults;
+  faults.input = work.dir();  // a directory opens for reading, but gives no bytes
+  const Outcome outcome = work.run(kReaction, faults);
   EXPECT_EQ(outcome.status, 39) << outcome.err;
   EXPECT_EQ(outcome.first_error_line(), failure_line(39, "error during read", -4, "CONIN$"));
   expect_left(work, outcome, {"", "", "", first_records(whole.console, kConsolePrompt)});

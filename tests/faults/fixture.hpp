@@ -8,7 +8,6 @@
 #include <string>
 #include <string_view>
 
-#include "launch.hpp"
 #include "support/scratch.hpp"
 
 namespace faults {
@@ -46,36 +45,14 @@ struct WorkDir : testing_support::Scratch {
     write("Mexcess.WS4", masses);
   }
 
-  // The full path name the program gives in its messages.
-  std::string path_of(std::string_view name) const { return (std::filesystem::canonical(dir()) / name).string(); }
-
-  // What the three result files hold; one that is not a regular file (a
-  // device, a directory) counts as holding nothing.
+  // What the three result files and standard output hold.
   Records records_left(const testing_support::Outcome& outcome) const {
     return {contents("fusion.dat"), contents("D.dat"), contents("output.dat"), outcome.out};
   }
-
-  std::string contents(std::string_view name) const {
-    std::error_code not_a_file;
-    return std::filesystem::is_regular_file(*this / name, not_a_file) ? read(name) : std::string();
-  }
 };
 
-// The console files live apart from the working directory, so that a test may
-// take the working directory's permissions away or remove it.
 class FaultTest : public ::testing::Test {
  protected:
-  FaultTest() { console_.write("stdin", kReaction); }
-
-  Launch launch(const WorkDir& work) const {
-    Launch l;
-    l.dir = work.dir();
-    l.input = console_ / "stdin";
-    l.output = console_ / "stdout";
-    l.error = console_ / "stderr";
-    return l;
-  }
-
   // The records of the same tables run undisturbed.
   static Records undisturbed(std::string_view barriers = kBarrierTable, std::string_view masses = kMassTable) {
     const WorkDir work(barriers, masses);
@@ -83,8 +60,6 @@ class FaultTest : public ::testing::Test {
     EXPECT_EQ(outcome.status, 0) << outcome.err;
     return work.records_left(outcome);
   }
-
-  testing_support::Scratch console_;
 };
 
 }  // namespace faults

@@ -60,7 +60,7 @@ TEST_F(FaultTest, RecordsLongerThanTheReadBufferReadAsShortOnes) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     const WorkDir work(c.barriers, c.masses);
-    const Outcome outcome = run(launch(work));
+    const Outcome outcome = work.run(kReaction);
     EXPECT_EQ(outcome.status, 0) << outcome.err;
     EXPECT_EQ(outcome.err, "");
     const Records left = work.records_left(outcome);
@@ -89,7 +89,7 @@ TEST_F(FaultTest, LongestValueIsTheSameWhereverItStands) {
     SCOPED_TRACE(testing::Message() << c.length << " characters at byte " << c.offset);
     const std::string value = std::string(c.length - 2, '0') + "48";
     const WorkDir work(std::string(c.offset, ' ') + value + std::string(kBarrierTable.substr(2)));
-    const Outcome outcome = run(launch(work));
+    const Outcome outcome = work.run(kReaction);
     EXPECT_EQ(outcome.status, c.status) << outcome.err;
     if (c.status == 0) {
       EXPECT_EQ(work.records_left(outcome).summary, expected.summary);
@@ -136,8 +136,7 @@ TEST_F(FaultTest, NulBytesAndInvalidUtf8AreSyntaxErrors) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     const WorkDir work(c.barriers, c.masses);
-    console_.write("stdin", c.reply);
-    const Outcome outcome = run(launch(work));
+    const Outcome outcome = work.run(c.reply);
     EXPECT_EQ(outcome.status, 59) << outcome.err;
     const std::string file = c.unit < 0 ? std::string(c.file) : work.path_of(c.file);
     EXPECT_EQ(outcome.first_error_line(), failure_line(59, "list-directed I/O syntax error", c.unit, file));

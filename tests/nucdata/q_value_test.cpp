@@ -1,8 +1,6 @@
 #include "nucdata/q_value.hpp"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include "support/scratch.hpp"
 
@@ -21,21 +19,14 @@ struct Result {
 Result q_value_with(const char* table, double A1, double Z1, double A2, double Z2) {
   Scratch scratch;
   if (table != nullptr) scratch.write("Mexcess.WS4", table);
-  testing_support::WorkingIn working_in(scratch.dir());
-  const int err = ::open("stderr", O_WRONLY | O_CREAT | O_TRUNC, 0644);
   Result result;
-  {
-    textio::Io io(textio::Console{0, 1, err});
-    try {
-      result.Q = q_value(io, A1, Z1, A2, Z2);
-      EXPECT_TRUE(std::filesystem::exists("Mexcess.WS4"));
-      io.stop();
-    } catch (const textio::RunEnd& end) {
-      if (end.status != 0) result.status = end.status;
-    }
-  }
-  ::close(err);
-  result.err = scratch.read("stderr");
+  const testing_support::Outcome outcome = scratch.call([&](textio::Io& io) {
+    result.Q = q_value(io, A1, Z1, A2, Z2);
+    EXPECT_TRUE(std::filesystem::exists("Mexcess.WS4"));
+    io.stop();
+  });
+  if (outcome.status != 0) result.status = outcome.status;
+  result.err = outcome.err;
   return result;
 }
 

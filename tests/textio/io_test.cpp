@@ -1,6 +1,5 @@
 #include "textio/io.hpp"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,44 +14,17 @@ namespace {
 using testing_support::records;
 using testing_support::Scratch;
 
-// An Io working in a scratch folder, with the console in files there.
 class IoTest : public ::testing::Test {
  protected:
-  Console console(std::string_view input = {}) {
-    scratch_.write("stdin", input);
-    in_ = ::open("stdin", O_RDONLY);
-    out_ = ::open("stdout", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    err_ = ::open("stderr", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    return Console{in_, out_, err_};
-  }
-
   // Runs body with a fresh Io; returns the status it ended with (-1: it did not end).
   template <class Body>
   int with_io(Body body, std::string_view input = {}) {
-    int status = -1;
-    {
-      Io io(console(input));
-      try {
-        body(io);
-      } catch (const RunEnd& end) {
-        status = end.status;
-      }
-    }
-    ::close(in_);
-    ::close(out_);
-    ::close(err_);
-    return status;
+    console_ = scratch_.call(body, input);
+    return console_.status;
   }
-
-  std::string first_error_line() {
-    const std::string err = scratch_.read("stderr");
-    return err.substr(0, err.find('\n') + 1);
-  }
-  std::string path_of(std::string_view name) { return (std::filesystem::current_path() / name).string(); }
 
   Scratch scratch_;
-  testing_support::WorkingIn working_in_{scratch_.dir()};
-  int in_ = -1, out_ = -1, err_ = -1;
+  testing_support::Outcome console_;
 };
 
 TEST_F(IoTest, EndOfFileTestComparesPositionWithSize) {
@@ -82,8 +54,8 @@ TEST_F(IoTest, EndOfFileTestComparesPositionWithSize) {
     });
     if (c.records_before_end < 0) {
       EXPECT_EQ(status, 24) << c.table;
-      EXPECT_EQ(first_error_line(),
-                "forrtl: severe (24): end-of-file during read, unit 2, file " + path_of("table") + "\r\n");
+      EXPECT_EQ(console_.first_error_line(),
+                "forrtl: severe (24): end-of-file during read, unit 2, file " + scratch_.path_of("table") + "\r\n");
     } else {
       EXPECT_EQ(status, 0) << c.table;
       EXPECT_EQ(reads, c.records_before_end) << c.table;
@@ -101,7 +73,7 @@ TEST_F(IoTest, OpenCreatesMissingFilesAndKeepsUnwrittenOnes) {
               io.stop();
             }),
             0);
-  EXPECT_TRUE(std::filesystem::exists("missing"));
+  EXPECT_TRUE(std::filesystem::exists(scratch_ / "missing"));
   EXPECT_EQ(scratch_.read("missing"), "");
   EXPECT_EQ(scratch_.read("kept"), "old content\n");
 }
@@ -151,8 +123,8 @@ TEST_F(IoTest, ConsoleRecordsEndInCarriageReturnLineFeed) {
                 },
                 "48,20,\n208 82\n"),
             0);
-  EXPECT_EQ(scratch_.read("stdout"), " INPUT REACTION: A1, Z1, A2, Z2\r\n");
-  EXPECT_EQ(scratch_.read("stderr"), "");
+  EXPECT_EQ(console_.out, " INPUT REACTION: A1, Z1, A2, Z2\r\n");
+  EXPECT_EQ(console_.err, "");
 }
 
 TEST_F(IoTest, FailuresNameTheUnitAndFileAndKeepEarlierRecords) {
@@ -177,15 +149,15 @@ TEST_F(IoTest, FailuresNameTheUnitAndFileAndKeepEarlierRecords) {
         },
         c.input);
     EXPECT_EQ(status, c.status) << c.input;
-    EXPECT_EQ(first_error_line(), c.line) << c.input;
+    EXPECT_EQ(console_.first_error_line(), c.line) << c.input;
     EXPECT_EQ(scratch_.read("fusion.dat"), records({" header"}));
-    EXPECT_EQ(scratch_.read("stdout"), records({" prompt"}));
+    EXPECT_EQ(console_.out, records({" prompt"}));
   }
 }
 
 TEST_F(IoTest, WriteToReadOnlyFileFails) {
   scratch_.write("fusion.dat", "old\n");
-  ::chmod("fusion.dat", 0444);
+  ::chmod((scratch_ / "fusion.dat").c_str(), 0444);
   if (::geteuid() == 0) GTEST_SKIP() << "root can write to any file; the read-only fallback is not taken";
   EXPECT_EQ(with_io([](Io& io) {
               io.open(3, "fusion.dat");
@@ -193,8 +165,8 @@ TEST_F(IoTest, WriteToReadOnlyFileFails) {
               io.stop();
             }),
             47);
-  EXPECT_EQ(first_error_line(),
-            "forrtl: severe (47): write to READONLY file, unit 3, file " + path_of("fusion.dat") + "\r\n");
+  EXPECT_EQ(console_.first_error_line(),
+            "forrtl: severe (47): write to READONLY file, unit 3, file " + scratch_.path_of("fusion.dat") + "\r\n");
   EXPECT_EQ(scratch_.read("fusion.dat"), "old\n");
 }
 

@@ -1,8 +1,6 @@
 #include "xsection/excitation_function.hpp"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <sstream>
 #include <vector>
@@ -22,23 +20,16 @@ struct Written {
 
 Written run_excitation_function(double Rm, double B0, double hw0, double Emin, double Emax, double d) {
   Scratch scratch;
-  testing_support::WorkingIn working_in(scratch.dir());
-  const int out = ::open("console", O_WRONLY | O_CREAT | O_TRUNC, 0644);
   Written written;
-  {
-    textio::Io io(textio::Console{0, out, 2});
+  const testing_support::Outcome outcome = scratch.call([&](textio::Io& io) {
     io.open(kFusionUnit, "fusion.dat");
     io.open(kDistributionUnit, "D.dat");
     io.open(kSummaryUnit, "output.dat");
     const double f = single(0.926f);
     excitation_function(io, written.kept, Rm, B0, hw0, Emin, Emax, f, d);
-    try {
-      io.stop();
-    } catch (const textio::RunEnd&) {
-    }
-  }
-  ::close(out);
-  written.console = scratch.read("console");
+    io.stop();
+  });
+  written.console = outcome.out;
   written.fusion = scratch.read("fusion.dat");
   written.distribution = scratch.read("D.dat");
   written.summary = scratch.read("output.dat");
