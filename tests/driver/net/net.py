@@ -4,6 +4,9 @@
   net.py record EXE DATA_DIR DIGEST   generate the seeded cases, run EXE on each, store the digest
   net.py replay EXE DIGEST [--stride N]  run EXE on every Nth stored case and compare
 
+Record with the program as it stands before a change (NET_CASES, default 2000,
+sets how many cases); replay with the changed one.
+
 A case is a folder (tables, maybe old result files or folders in their place)
 and the bytes on standard input. The digest keeps, per case, the inputs, the
 exit status and every stream: standard output, standard error and the files
@@ -352,7 +355,7 @@ def main(argv):
     if len(argv) in (4, 6) and argv[1] == "replay":
         stride = int(argv[5]) if len(argv) == 6 and argv[4] == "--stride" else 1
         return replay(argv[2], argv[3], stride)
-    print(__doc__.strip().splitlines()[2], file=sys.stderr)
+    print("\n".join(__doc__.strip().splitlines()[2:4]), file=sys.stderr)
     return 2
 
 
