@@ -14,9 +14,10 @@ using numeric::single;
 
 inline constexpr double kStep = single(0.1f);        // grid step and weight, MeV
 inline constexpr double kTwoPi = single(6.283185f);  // 2p, p = 3.1415925 in single precision
-// 2 sqrt(p), p the single-precision pi, as it was first computed: sqrt(2p) times
-// sqrt(2), each rounded to double. Neither 2 sqrt(pi) (3.5449077018110318) nor
-// 2 sqrt(p) rounded once (one unit in the last place lower). A test pins it.
+// 2 sqrt(p), p the single-precision pi, to the bit as sqrt(2p) * sqrt(2) in
+// double: not 2 sqrt(pi) = 3.5449077018110318, and one unit in the last place
+// above 2 sqrt(p) rounded once. The printed digits need this very double; a
+// test pins its derivation.
 inline constexpr double K = 3.5449076166207742;
 inline constexpr double kWidthFactor = single(0.56f);  // FWHM per hw0
 
@@ -102,7 +103,8 @@ class Fold {
 
 // The excitation function on its energy grid: on_barrier(B, D) for every
 // barrier point (at the first energy) and on_energy(E, sigma) for every
-// energy. Returns the average barrier height, or NaN for an empty grid.
+// energy. Returns the average barrier height, the barrier sum starting from
+// barrier_sum; 0/0 (NaN) for an empty grid from a zero start.
 template <class OnBarrier, class OnEnergy>
 double fold_grids(const Fold& fold, double Emin, double Emax, double barrier_sum, OnBarrier&& on_barrier,
                   OnEnergy&& on_energy) {
