@@ -1,9 +1,8 @@
 #include "barrier_table.hpp"
 
 #include <array>
-#include <cmath>
 
-#include "xsection/excitation_function.hpp"
+#include "nucdata/records.hpp"
 
 namespace driver {
 namespace {
@@ -13,7 +12,7 @@ using textio::Lit;
 using textio::X;
 
 constexpr textio::Descriptor kBarrierRecord[] = {X(1), Lit("B0, R0, hw, Bcap="), F(9, 3, 4)};
-using xsection::kSummaryUnit;
+using textio::kSummaryUnit;
 
 // Reads four numbers into the given variables; a null leaves one unchanged.
 void ask(textio::Io& io, double& first, double& second, double& third, double& fourth) {
@@ -31,17 +30,13 @@ BarrierParameters barrier_parameters(textio::Io& io, const double& A1, const dou
                                      const double& Z2) {
   textio::Io::Routine routine(io, "barrier_parameters");
   BarrierParameters p;
-  std::array<double, 9> T{};
+  nucdata::BarrierRecord T{};
   while (!io.at_end(kBarrierTableUnit)) {
     io.read_list(kBarrierTableUnit, T);
-    const bool forward = T[0] == A1 && T[1] == Z1 && T[2] == A2 && T[3] == Z2;
-    if (!forward && !(T[0] == A2 && T[1] == Z2 && T[2] == A1 && T[3] == Z1)) continue;
-    p.R0 = T[4];
-    p.B0 = T[5];
-    p.hw0 = std::fabs(T[6]);
-    p.Bcap = T[5] - T[8];
-    if (p.Bcap < 1.0) {
-      io.write_list(textio::kConsoleOutput, {"Capture pocket too shallow! "});
+    if (!nucdata::is_reaction(T, A1, Z1, A2, Z2)) continue;
+    p = nucdata::barrier_of(T);
+    if (nucdata::pocket_too_shallow(p)) {
+      io.write_list(textio::kConsoleOutput, {nucdata::kShallowMessage});
       io.write_list(textio::kConsoleOutput, {"Input B0, R0, hw0, Bcap"});
       ask(io, p.B0, p.R0, p.hw0, p.Bcap);
     }
@@ -49,8 +44,8 @@ BarrierParameters barrier_parameters(textio::Io& io, const double& A1, const dou
   }
   io.rewind(kBarrierTableUnit);
 
-  if (p.R0 == 0.0 || p.B0 == 0.0) {
-    io.write_list(textio::kConsoleOutput, {"The barrier parameters for this system are not available!"});
+  if (nucdata::parameters_missing(p)) {
+    io.write_list(textio::kConsoleOutput, {nucdata::kUnavailableMessage});
     io.write_list(textio::kConsoleOutput, {"Input R0, B0, hw0, Bcap"});
     ask(io, p.R0, p.B0, p.hw0, p.Bcap);
   }

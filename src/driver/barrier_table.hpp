@@ -1,19 +1,15 @@
 // The barrier parameters of a reaction, from ETF2_SkM.txt or from the user.
 #pragma once
 
+#include "quenrik4/capture.hpp"
 #include "textio/io.hpp"
 
 namespace driver {
 
-inline constexpr int kBarrierTableUnit = 2;
-inline constexpr std::string_view kBarrierTableName = "ETF2_SkM.txt";
+using textio::kBarrierTableName;
+using textio::kBarrierTableUnit;
 
-struct BarrierParameters {
-  double B0 = 0.0;    // barrier height, MeV
-  double R0 = 0.0;    // barrier radius, fm
-  double hw0 = 0.0;   // barrier curvature, MeV
-  double Bcap = 0.0;  // depth of the capture pocket, MeV
-};
+using quenrik4::BarrierParameters;
 
 // Scans the table for the reaction in either order of its nuclei, asks the
 // user where the table fails, rewinds the table, and writes the summary record.

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "numeric/conversions.hpp"
+
 namespace driver {
 
 double radius_factor(double Bcap) noexcept {
@@ -15,7 +17,7 @@ EnergyRange energy_range(double B0) noexcept {
 }
 
 double shell_flag(double A, double Z) noexcept {
-  switch (xsection::INT(A - Z)) {
+  switch (numeric::INT(A - Z)) {
     case 20:
     case 28:
     case 50:

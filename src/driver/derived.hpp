@@ -3,11 +3,11 @@
 
 #include <cstdint>
 
-#include "xsection/kernel.hpp"
+#include "numeric/conversions.hpp"
 
 namespace driver {
 
-using xsection::single;
+using numeric::single;
 
 // Rm = R0 w: w rises from 0.0786 for a flat pocket towards 1 for a deep one.
 double radius_factor(double Bcap) noexcept;

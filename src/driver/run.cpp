@@ -2,29 +2,28 @@
 
 #include <array>
 #include <cstdint>
-#include <limits>
 #include <string>
 
 #include "barrier_table.hpp"
-#include "derived.hpp"
+#include "capture/stages.hpp"
 #include "nucdata/elements.hpp"
 #include "nucdata/q_value.hpp"
+#include "numeric/conversions.hpp"
 #include "xsection/excitation_function.hpp"
 
 namespace driver {
 namespace {
 
+using numeric::INT;
 using textio::F;
 using textio::I;
 using textio::kConsoleInput;
 using textio::kConsoleOutput;
+using textio::kDistributionUnit;
+using textio::kFusionUnit;
+using textio::kSummaryUnit;
 using textio::Lit;
 using textio::X;
-using xsection::INT;
-
-using xsection::kDistributionUnit;
-using xsection::kFusionUnit;
-using xsection::kSummaryUnit;
 
 // Exit status of a reaction that the built-in tables cannot hold.
 constexpr int kBadReaction = 2;
@@ -37,40 +36,6 @@ constexpr textio::Descriptor kGFactorRecord[] = {X(1), Lit("g factor="), F(8, 3)
 constexpr textio::Descriptor kBassRecord[] = {X(1), Lit("Bass Barrier (1974)  = "), F(12, 3)};
 constexpr textio::Descriptor kExcitationRecord[] = {X(1), Lit("Excitation energy at E=VBass :"), F(12, 3)};
 
-// The run-long block: the reaction's mass numbers and Q value beside the
-// values the excitation function keeps.
-struct Shared {
-  double A1 = 0.0;
-  double A2 = 0.0;
-  double Q = 0.0;
-  xsection::KeptValues kept;
-};
-
-std::string shortest(double value) {
-  std::string text;
-  textio::edit_shortest(text, value);
-  return text;
-}
-
-std::int32_t element_number(textio::Io& io, const char* name, double Z) {
-  const std::int32_t index = INT(Z);
-  if (!nucdata::in_element_table(index)) {
-    io.abort_run(kBadReaction, std::string("quenrik4: charge number ") + name + " = " + shortest(Z) +
-                                   " is outside the element table (1 to 110)");
-  }
-  return index;
-}
-
-std::int16_t mass_number(textio::Io& io, const char* name, double A) {
-  const std::int32_t truncated = INT(A);
-  // Not a number truncates to the most negative integer, outside 16 bits too.
-  if (truncated < std::numeric_limits<std::int16_t>::min() || truncated > std::numeric_limits<std::int16_t>::max()) {
-    io.abort_run(kBadReaction, std::string("quenrik4: mass number ") + name + " = " + shortest(A) +
-                                   " does not fit a 16-bit integer (-32768 to 32767)");
-  }
-  return static_cast<std::int16_t>(truncated);
-}
-
 template <class... Items>
 void summary(textio::Io& io, textio::Format format, Items... items) {
   io.write_formatted(kConsoleOutput, format, {items...});
@@ -80,71 +45,54 @@ void summary(textio::Io& io, textio::Format format, Items... items) {
 }  // namespace
 
 void run(textio::Io& io) {
+  namespace stages = quenrik4::stages;
   textio::Io::Routine routine(io, "quenrik4");
   io.open(kBarrierTableUnit, kBarrierTableName);
-  io.open(kFusionUnit, "fusion.dat");
-  io.open(kDistributionUnit, "D.dat");
-  io.open(kSummaryUnit, "output.dat");
+  io.open(kFusionUnit, textio::kFusionName);
+  io.open(kDistributionUnit, textio::kDistributionName);
+  io.open(kSummaryUnit, textio::kSummaryName);
 
   io.write_list(kConsoleOutput, {"INPUT REACTION: A1, Z1, A2, Z2"});
-  Shared shared;
   std::array<double, 4> reply{};
   io.read_list(kConsoleInput, reply);
-  shared.A1 = reply[0];
-  const double Z1 = reply[1];
-  shared.A2 = reply[2];
-  const double Z2 = reply[3];
-  const double& A1 = shared.A1;
-  const double& A2 = shared.A2;
-
-  const std::int16_t mass1 = mass_number(io, "A1", A1);
-  const std::int32_t element1 = element_number(io, "Z1", Z1);
-  const std::int16_t mass2 = mass_number(io, "A2", A2);
-  const std::int32_t element2 = element_number(io, "Z2", Z2);
-  const auto symbol1 = nucdata::element_symbol(element1);
-  const auto symbol2 = nucdata::element_symbol(element2);
+  const quenrik4::Reaction reaction{reply[0], reply[1], reply[2], reply[3]};
+  const auto& [A1, Z1, A2, Z2] = reaction;
+  if (const std::string error = stages::reaction_error(reaction); !error.empty()) {
+    io.abort_run(kBadReaction, "quenrik4: " + error);
+  }
   for (const int unit : {kFusionUnit, kSummaryUnit, kConsoleOutput}) {
-    io.write_list(unit, {mass1, symbol1, " + ", mass2, symbol2, "   Quenrik-4"});
+    io.write_list(unit, {static_cast<std::int16_t>(INT(A1)), nucdata::element_symbol(INT(Z1)), " + ",
+                         static_cast<std::int16_t>(INT(A2)), nucdata::element_symbol(INT(Z2)), "   Quenrik-4"});
   }
 
   const BarrierParameters barrier = barrier_parameters(io, A1, Z1, A2, Z2);
-  const double& B0 = barrier.B0;
-  const double& hw0 = barrier.hw0;
-
-  const double w = radius_factor(barrier.Bcap);
-  const double Rm = barrier.R0 * w;
+  quenrik4::CaptureResult r = stages::begin(reaction, barrier);
   io.write_list(kConsoleOutput, {" "});
-  summary(io, kRadiusRecord, Rm);
+  summary(io, kRadiusRecord, r.Rm);
 
-  shared.Q = nucdata::q_value(io, A1, Z1, A2, Z2);
-  summary(io, kQValueRecord, shared.Q);
+  stages::set_Q(r, nucdata::q_value(io, A1, Z1, A2, Z2));
+  summary(io, kQValueRecord, r.Q);
   io.write_list(kConsoleOutput, {" "});
 
-  const auto [Emin, Emax] = energy_range(B0);
-  const double f = kSplitFactor;
-  const double s1 = shell_flag(A1, Z1);
-  const double s2 = shell_flag(A2, Z2);
-  const std::int32_t Aref1 = nucdata::reference_mass_number(element1);
-  const std::int32_t Aref2 = nucdata::reference_mass_number(element2);
-  double d = width_factor(w);
-  if (needs_reference_system(A1, s1, Aref1, A2, s2, Aref2)) {
-    summary(io, kReferenceRecord, Aref1, Z1, Aref2, Z2);
-    const double Aref1_value = Aref1;
-    const double Aref2_value = Aref2;
-    const double Q0 = nucdata::q_value(io, Aref1_value, Z1, Aref2_value, Z2);
-    summary(io, kQ0Record, Q0);
-    d = width_factor(w, s1, s2, shared.Q, Q0);
+  if (r.reference) {
+    const quenrik4::ReferenceSystem& ref = *r.reference;
+    summary(io, kReferenceRecord, ref.A1, ref.Z1, ref.A2, ref.Z2);
+    const double Aref1 = ref.A1;
+    const double Aref2 = ref.A2;
+    stages::set_Q0(r, nucdata::q_value(io, Aref1, Z1, Aref2, Z2));
+    summary(io, kQ0Record, *r.Q0);
   }
-  summary(io, kGFactorRecord, 1.0 / d);
+  summary(io, kGFactorRecord, r.g);
 
-  xsection::excitation_function(io, shared.kept, Rm, B0, hw0, Emin, Emax, f, d);
+  const auto [Emin, Emax] = stages::energy_range(r);
+  const double f = stages::split_factor();
+  xsection::KeptValues kept;
+  xsection::excitation_function(io, kept, r.Rm, barrier.B0, barrier.hw0, Emin, Emax, f, r.d);
 
-  const double VBass = bass_barrier(A1, Z1, A2, Z2);
-  const double Ex = shared.Q + VBass;
-  io.write_formatted(kConsoleOutput, kBassRecord, {VBass});
-  io.write_formatted(kConsoleOutput, kExcitationRecord, {Ex});
-  io.write_formatted(kSummaryUnit, kBassRecord, {VBass});
-  io.write_formatted(kSummaryUnit, kExcitationRecord, {Ex});
+  io.write_formatted(kConsoleOutput, kBassRecord, {r.VBass});
+  io.write_formatted(kConsoleOutput, kExcitationRecord, {r.Ex_VBass});
+  io.write_formatted(kSummaryUnit, kBassRecord, {r.VBass});
+  io.write_formatted(kSummaryUnit, kExcitationRecord, {r.Ex_VBass});
   io.stop();
 }
 

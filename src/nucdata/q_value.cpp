@@ -3,6 +3,8 @@
 #include <array>
 #include <string>
 
+#include "records.hpp"
+
 namespace nucdata {
 namespace {
 
@@ -19,10 +21,10 @@ void warn_missing(textio::Io& io, double A, double Z) {
 
 // One linear search from the current position; the record's values stay in
 // `record` between reads, as list-directed nulls require.
-double mass_excess(textio::Io& io, std::array<double, 4>& record, double A, double Z) {
+double mass_excess(textio::Io& io, MassRecord& record, double A, double Z) {
   while (!io.at_end(kMassTableUnit)) {
     io.read_list(kMassTableUnit, record);
-    if (record[0] == A && record[1] == Z) return record[3] != 0.0 ? record[3] : record[2];
+    if (is_nucleus(record, A, Z)) return mass_excess_of(record);
   }
   warn_missing(io, A, Z);
   return 0.0;
@@ -35,14 +37,14 @@ double q_value(textio::Io& io, const double& A1, const double& Z1, const double&
   io.open(kMassTableUnit, kMassTableName);
   const double Acn = A1 + A2;
   const double Zcn = Z1 + Z2;
-  std::array<double, 4> record{};
+  MassRecord record{};
   const double M1 = mass_excess(io, record, A1, Z1);
   io.rewind(kMassTableUnit);
   const double M2 = mass_excess(io, record, A2, Z2);
   io.rewind(kMassTableUnit);
   const double Mcn = mass_excess(io, record, Acn, Zcn);
   io.rewind(kMassTableUnit);
-  const double Q = (M1 + M2) - Mcn;
+  const double Q = fusion_q(M1, M2, Mcn);
   io.close(kMassTableUnit);
   return Q;
 }

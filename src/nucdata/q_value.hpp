@@ -5,8 +5,8 @@
 
 namespace nucdata {
 
-inline constexpr int kMassTableUnit = 1;
-inline constexpr std::string_view kMassTableName = "Mexcess.WS4";
+using textio::kMassTableName;
+using textio::kMassTableUnit;
 
 // Opens the table, searches it for (A1, Z1), (A2, Z2) and the compound nucleus
 // (A1 + A2, Z1 + Z2), rewinding after each search, and closes it. A nucleus

@@ -13,11 +13,9 @@
 #include "edit_output.hpp"
 #include "failure.hpp"
 #include "list_input.hpp"
+#include "units.hpp"
 
 namespace textio {
-
-inline constexpr int kConsoleOutput = -1;
-inline constexpr int kConsoleInput = -4;
 
 // The descriptors that stand for the console (standard input, output and error).
 struct Console {

@@ -25,35 +25,21 @@ void excitation_function(textio::Io& io, KeptValues& kept, const double& Rm, con
   io.write_list(kFusionUnit, {kRule});
 
   const Widths w = widths(B0, f, hw0);
-  kept.W1 = w.W1;
-  kept.W2 = w.W2;
-  if (small_width(w)) {
-    io.write_formatted(textio::kConsoleOutput, kSmallWidthRecord, {w.W1, w.W2, w.FWHM});
-    kept.W1 = w.FWHM;
-    kept.W2 = w.FWHM;
-  }
-  const Distribution dist(w.Bs, kept.W1, kept.W2, d);
+  if (small_width(w)) io.write_formatted(textio::kConsoleOutput, kSmallWidthRecord, {w.W1, w.W2, w.FWHM});
+  const Fold fold(barrier_distribution(w, d), Rm, hw0);
+  kept.W1 = fold.distribution().W1;
+  kept.W2 = fold.distribution().W2;
 
-  double barrier_sum = kept.average_barrier_height;
-  double weight_sum = 0.0;
-  const std::int32_t nE = energy_count(Emin, Emax);
-  if (nE > 0) {
-    const Fold fold(dist, Rm, hw0);
-    double E = Emin;
-    for (std::int32_t i = 0; i < nE; ++i) {
-      if (E == Emin) {
-        fold.for_each_point([&](const Fold::Point& p) {
-          const double D = dist.combined(p.B, p.D1, p.D2);
-          io.write_formatted(kDistributionUnit, kDistributionRecord, {p.B, D});
-          barrier_sum = barrier_sum + p.B * D * kStep;
-          weight_sum = weight_sum + D * kStep;
-        });
-      }
-      io.write_formatted(kFusionUnit, kCrossSectionRecord, {E, fold.sigma(E)});
-      E = E + kStep;
-    }
-  }
-  kept.average_barrier_height = barrier_sum / weight_sum;
+  // The sum starts from the kept average, not from 0.0: a second call in one
+  // run would start from the first one's result, and the program did so.
+  kept.average_barrier_height = fold_grids(
+      fold, Emin, Emax, kept.average_barrier_height,
+      [&](double B, double D) {
+        io.write_formatted(kDistributionUnit, kDistributionRecord, {B, D});
+      },
+      [&](double E, double sigma) {
+        io.write_formatted(kFusionUnit, kCrossSectionRecord, {E, sigma});
+      });
 
   io.write_list(textio::kConsoleOutput, {""});
   io.write_formatted(textio::kConsoleOutput, kAverageBarrierRecord, {kept.average_barrier_height});

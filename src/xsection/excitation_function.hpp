@@ -5,9 +5,9 @@
 
 namespace xsection {
 
-inline constexpr int kFusionUnit = 3;
-inline constexpr int kDistributionUnit = 4;
-inline constexpr int kSummaryUnit = 5;
+using textio::kDistributionUnit;
+using textio::kFusionUnit;
+using textio::kSummaryUnit;
 
 // Run-long values, zero when the program starts.
 struct KeptValues {

@@ -32,6 +32,11 @@ double Distribution::D2(double B) const noexcept {
   return std::exp(-((B - Bc2) * (B - Bc2)) / ((W2 + W2) * (W2 + W2))) / G2;
 }
 
+Distribution barrier_distribution(const Widths& w, double d) noexcept {
+  if (small_width(w)) return Distribution(w.Bs, w.FWHM, w.FWHM, d);
+  return Distribution(w.Bs, w.W1, w.W2, d);
+}
+
 double Distribution::combined(double B, double D1_, double D2_) const noexcept {
   if (D1_ <= D2_ && B < Bs) return D1_;
   return (D1_ + D2_) * 0.5;
@@ -40,6 +45,8 @@ double Distribution::combined(double B, double D1_, double D2_) const noexcept {
 std::int32_t energy_count(double Emin, double Emax) noexcept { return INT(((Emax + kStep) - Emin) / kStep); }
 
 BarrierGrid barrier_grid(const Distribution& dist) noexcept {
+  // Not kStep: the step as it lands on the grid near Bc2, rounded there. The
+  // point count depends on that rounding and the printed grids with it.
   const double delta = (kStep + dist.Bc2) - dist.Bc2;
   return {dist.Bc2 - 6.0 * dist.W2, INT(((delta + 6.0 * dist.W2) + 6.0 * dist.W2) / kStep)};
 }

@@ -5,22 +5,20 @@
 #include <cstdint>
 #include <vector>
 
+#include "numeric/conversions.hpp"
+
 namespace xsection {
 
-// A constant that the physics gives in single precision, widened exactly.
-constexpr double single(float value) { return static_cast<double>(value); }
+using numeric::INT;
+using numeric::single;
 
-inline constexpr double kStep = single(0.1f);          // grid step and weight, MeV
-inline constexpr double kTwoPi = single(6.283185f);    // 2p, p = 3.1415925 in single precision
-inline constexpr double K = 3.5449076166207742;        // 2 sqrt(p)
+inline constexpr double kStep = single(0.1f);        // grid step and weight, MeV
+inline constexpr double kTwoPi = single(6.283185f);  // 2p, p = 3.1415925 in single precision
+// 2 sqrt(p) as the single-precision product 2.0f * sqrtf(3.1415925f), widened:
+// the normalisation was computed in single precision, so its double is not
+// 2 sqrt(pi) = 3.5449077018110318. A test pins the derivation.
+inline constexpr double K = 3.5449076166207742;
 inline constexpr double kWidthFactor = single(0.56f);  // FWHM per hw0
-
-// Truncation toward zero to a 32-bit integer; a value out of range or not a
-// number gives the most negative integer, as the processor's conversion does.
-constexpr std::int32_t INT(double x) noexcept {
-  if (!(x > -2147483649.0 && x < 2147483648.0)) return INT32_MIN;
-  return static_cast<std::int32_t>(x);
-}
 
 struct Widths {
   double Bs;    // split point between the lower and the upper side
@@ -47,6 +45,9 @@ struct Distribution {
   double Bs, W1, W2, d;
   double Bc1, Bc2, G1, G2;
 };
+
+// The distribution of the given widths, after the small-width rule.
+Distribution barrier_distribution(const Widths& w, double d) noexcept;
 
 std::int32_t energy_count(double Emin, double Emax) noexcept;
 
@@ -78,6 +79,7 @@ class Fold {
   }
 
   std::int32_t points() const noexcept { return grid_.count > 0 ? grid_.count : 0; }
+  const Distribution& distribution() const noexcept { return dist_; }
 
  private:
   Distribution dist_;
@@ -97,5 +99,30 @@ class Fold {
     }
   }
 };
+
+// The excitation function on its energy grid: on_barrier(B, D) for every
+// barrier point (at the first energy) and on_energy(E, sigma) for every
+// energy. Returns the average barrier height, or NaN for an empty grid.
+template <class OnBarrier, class OnEnergy>
+double fold_grids(const Fold& fold, double Emin, double Emax, double barrier_sum, OnBarrier&& on_barrier,
+                  OnEnergy&& on_energy) {
+  const Distribution& dist = fold.distribution();
+  double weight_sum = 0.0;
+  const std::int32_t nE = energy_count(Emin, Emax);
+  double E = Emin;
+  for (std::int32_t i = 0; i < nE; ++i) {
+    if (E == Emin) {
+      fold.for_each_point([&](const Fold::Point& p) {
+        const double D = dist.combined(p.B, p.D1, p.D2);
+        on_barrier(p.B, D);
+        barrier_sum = barrier_sum + p.B * D * kStep;
+        weight_sum = weight_sum + D * kStep;
+      });
+    }
+    on_energy(E, fold.sigma(E));
+    E = E + kStep;
+  }
+  return barrier_sum / weight_sum;
+}
 
 }  // namespace xsection

@@ -1,0 +1,148 @@
+// The capture calculation for Python: tables, one call, numpy arrays out,
+// the library's refusals as quenrik4.CaptureError (a ValueError).
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <cstring>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "quenrik4/capture.hpp"
+
+namespace py = pybind11;
+using quenrik4::BarrierParameters;
+using quenrik4::BarrierTable;
+using quenrik4::CaptureError;
+using quenrik4::CaptureResult;
+using quenrik4::MassTable;
+using quenrik4::Reaction;
+
+namespace {
+
+py::array_t<double> array_of(const std::vector<double>& values) {
+  return py::array_t<double>(static_cast<py::ssize_t>(values.size()), values.data());
+}
+
+std::string path_of(const py::handle& path) {
+  return py::str(py::module_::import("os").attr("fspath")(path)).cast<std::string>();
+}
+
+template <class Table>
+Table table_of(const py::object& given) {
+  if (py::isinstance<Table>(given)) return given.cast<Table>();
+  const std::string path = path_of(given);
+  py::gil_scoped_release unlocked;
+  return Table::read(path);
+}
+
+py::object sigma_at(const CaptureResult& r, const py::object& E) {
+  if (py::isinstance<py::float_>(E) || py::isinstance<py::int_>(E)) return py::float_(r.sigma_at(E.cast<double>()));
+  const auto energies = py::array_t<double, py::array::c_style | py::array::forcecast>::ensure(E);
+  if (!energies) throw CaptureError("sigma_at takes an energy in MeV or an array of them");
+  py::array_t<double> sigma(std::vector<py::ssize_t>(energies.shape(), energies.shape() + energies.ndim()));
+  const double* in = energies.data();
+  double* out = sigma.mutable_data();
+  const auto n = static_cast<std::size_t>(energies.size());
+  {
+    py::gil_scoped_release unlocked;
+    const std::vector<double> values = r.sigma_at(std::span<const double>(in, n));
+    std::memcpy(out, values.data(), n * sizeof(double));
+  }
+  return sigma;
+}
+
+CaptureResult capture(double A1, double Z1, double A2, double Z2, const py::object& masses, const py::object& barriers,
+                      std::optional<double> R0, std::optional<double> B0, std::optional<double> hw0,
+                      std::optional<double> Bcap) {
+  const Reaction reaction{A1, Z1, A2, Z2};
+  const int given = R0.has_value() + B0.has_value() + hw0.has_value() + Bcap.has_value();
+  if (given != 0 && given != 4) throw CaptureError("R0, B0, hw0 and Bcap go together: give all four or none");
+  const MassTable mass_table = table_of<MassTable>(masses);
+  if (given == 4) {
+    const BarrierParameters p{*R0, *B0, *hw0, *Bcap};
+    py::gil_scoped_release unlocked;
+    return quenrik4::capture(reaction, p, mass_table);
+  }
+  if (barriers.is_none()) throw CaptureError("The barrier parameters for this system are not available!");
+  const BarrierTable barrier_table = table_of<BarrierTable>(barriers);
+  py::gil_scoped_release unlocked;
+  return quenrik4::capture(reaction, barrier_table, mass_table);
+}
+
+}  // namespace
+
+PYBIND11_MODULE(quenrik4, m) {
+  m.doc() = "Capture (fusion) cross section of a heavy-ion reaction from Coulomb-barrier and mass tables.";
+  py::register_exception<CaptureError>(m, "CaptureError", PyExc_ValueError);
+
+  py::class_<MassTable>(m, "MassTable", "Mass excesses (MeV) by A and Z, read once from a file.")
+      .def(py::init([](const py::object& path) { return table_of<MassTable>(path); }), py::arg("path"))
+      .def(
+          "mass_excess",
+          [](const MassTable& t, double A, double Z) {
+            const auto M = t.mass_excess(A, Z);
+            if (!M)
+              throw CaptureError("no mass excess for A=" + py::str(py::float_(A)).cast<std::string>() +
+                                 " Z=" + py::str(py::float_(Z)).cast<std::string>());
+            return *M;
+          },
+          py::arg("A"), py::arg("Z"));
+
+  py::class_<BarrierTable>(m, "BarrierTable", "Coulomb-barrier parameters by reaction, read once from a file.")
+      .def(py::init([](const py::object& path) { return table_of<BarrierTable>(path); }), py::arg("path"))
+      .def(
+          "lookup",
+          [](const BarrierTable& t, double A1, double Z1, double A2, double Z2) {
+            const BarrierParameters p = t.lookup({A1, Z1, A2, Z2});
+            return py::make_tuple(p.R0, p.B0, p.hw0, p.Bcap);
+          },
+          py::arg("A1"), py::arg("Z1"), py::arg("A2"), py::arg("Z2"), "(R0, B0, hw0, Bcap) of the reaction");
+
+  py::class_<CaptureResult>(m, "CaptureResult", "Every figure of one run of the calculation.")
+      .def_property_readonly("A1", [](const CaptureResult& r) { return r.reaction.A1; })
+      .def_property_readonly("Z1", [](const CaptureResult& r) { return r.reaction.Z1; })
+      .def_property_readonly("A2", [](const CaptureResult& r) { return r.reaction.A2; })
+      .def_property_readonly("Z2", [](const CaptureResult& r) { return r.reaction.Z2; })
+      .def_property_readonly("R0", [](const CaptureResult& r) { return r.barrier.R0; })
+      .def_property_readonly("B0", [](const CaptureResult& r) { return r.barrier.B0; })
+      .def_property_readonly("hw0", [](const CaptureResult& r) { return r.barrier.hw0; })
+      .def_property_readonly("Bcap", [](const CaptureResult& r) { return r.barrier.Bcap; })
+      .def_readonly("Rm", &CaptureResult::Rm)
+      .def_readonly("Q", &CaptureResult::Q)
+      .def_property_readonly("reference",
+                             [](const CaptureResult& r) -> py::object {
+                               if (!r.reference) return py::none();
+                               const auto& s = *r.reference;
+                               return py::make_tuple(s.A1, s.Z1, s.A2, s.Z2);
+                             })
+      .def_readonly("Q0", &CaptureResult::Q0)
+      .def_readonly("g", &CaptureResult::g)
+      .def_readonly("d", &CaptureResult::d)
+      .def_readonly("W1", &CaptureResult::W1)
+      .def_readonly("W2", &CaptureResult::W2)
+      .def_readonly("FWHM", &CaptureResult::FWHM)
+      .def_readonly("small_width", &CaptureResult::small_width)
+      .def_readonly("average_barrier", &CaptureResult::average_barrier)
+      .def_readonly("VBass", &CaptureResult::VBass)
+      .def_readonly("Ex_VBass", &CaptureResult::Ex_VBass)
+      .def_property_readonly("energies", [](const CaptureResult& r) { return array_of(r.energies); })
+      .def_property_readonly("sigma", [](const CaptureResult& r) { return array_of(r.sigma); })
+      .def_property_readonly("B", [](const CaptureResult& r) { return array_of(r.B); })
+      .def_property_readonly("D", [](const CaptureResult& r) { return array_of(r.D); })
+      .def_property_readonly("missing",
+                             [](const CaptureResult& r) {
+                               py::list missing;
+                               for (const auto& n : r.missing) missing.append(py::make_tuple(n.A, n.Z));
+                               return missing;
+                             })
+      .def("sigma_at", &sigma_at, py::arg("E"), "sigma (mb) at E (MeV): a float or an array of any shape");
+
+  m.def("capture", &capture, py::arg("A1"), py::arg("Z1"), py::arg("A2"), py::arg("Z2"), py::kw_only(),
+        py::arg("masses"), py::arg("barriers") = py::none(), py::arg("R0") = py::none(), py::arg("B0") = py::none(),
+        py::arg("hw0") = py::none(), py::arg("Bcap") = py::none(),
+        "The calculation of one run. masses and barriers: a table or a path; R0, B0, hw0 and Bcap "
+        "(all four) replace the barrier table.");
+}

@@ -1,0 +1,28 @@
+// The calculation in the order a run writes its records, so that the run
+// driver can read a table between two steps; capture() takes the same steps.
+#pragma once
+
+#include <string>
+
+#include "quenrik4/capture.hpp"
+
+namespace quenrik4::stages {
+
+// The program's message (without its name) when the reaction is outside the
+// built-in tables, else empty. Checked in the order A1, Z1, A2, Z2.
+std::string reaction_error(const Reaction& reaction);
+
+// Everything that needs no mass excess: Rm, the reference system, the widths,
+// the Bass barrier, and the width factor without a reference system.
+CaptureResult begin(const Reaction& reaction, const BarrierParameters& barrier);
+void set_Q(CaptureResult& r, double Q);
+void set_Q0(CaptureResult& r, double Q0);
+// The energy range of the excitation function.
+struct Range {
+  double Emin, Emax;
+};
+Range energy_range(const CaptureResult& r);
+// The split factor of the barrier distribution.
+double split_factor();
+
+}  // namespace quenrik4::stages

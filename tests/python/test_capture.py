@@ -1,0 +1,180 @@
+"""The Python module against the program: every printed figure, to its printed digits."""
+
+import os
+import re
+import shutil
+import subprocess
+import threading
+
+import numpy as np
+import pytest
+
+import quenrik4
+
+EXE = os.environ["QUENRIK4_EXE"]
+DATA = os.environ["QUENRIK4_DATA_DIR"]
+BARRIERS = os.path.join(DATA, "ETF2_SkM.txt")
+MASSES = os.path.join(DATA, "Mexcess.WS4")
+
+
+def run_program(folder, reply, barriers=BARRIERS, masses=MASSES):
+    shutil.copy(barriers, folder / "ETF2_SkM.txt")
+    shutil.copy(masses, folder / "Mexcess.WS4")
+    run = subprocess.run([EXE], cwd=folder, input=reply.encode(), capture_output=True, check=True)
+    text = {name: (folder / name).read_text() for name in ("output.dat", "fusion.dat", "D.dat")}
+    return run.stdout.decode(), run.stderr.decode(), text
+
+
+def close(value, printed):
+    """value rounds to the printed field (half a unit of its last digit, and a hair for the rounding of ties)."""
+    decimals = len(printed.split(".")[1]) if "." in printed else 0
+    assert abs(value - float(printed)) <= 0.5 * 10.0**-decimals * (1 + 1e-9) + 1e-12, (value, printed)
+
+
+def field(console, label):
+    return re.search(re.escape(label) + r"\s*(\S+)", console).group(1)
+
+
+def assert_agrees(r, console, files):
+    close(r.B0, field(console, "B0, R0, hw, Bcap="))
+    values = re.search(r"B0, R0, hw, Bcap=\s*(\S+)\s+(\S+)\s+(\S+)\s+(\S+)", console).groups()
+    for value, printed in zip((r.B0, r.R0, r.hw0, r.Bcap), values):
+        close(value, printed)
+    close(r.Rm, field(console, "Rm="))
+    close(r.Q, field(console, "Q-value="))
+    close(r.g, field(console, "g factor="))
+    close(r.average_barrier, field(console, "Average Barrier height:"))
+    close(r.VBass, field(console, "Bass Barrier (1974)  ="))
+    close(r.Ex_VBass, field(console, "Excitation energy at E=VBass :"))
+    if r.reference is None:
+        assert "reference system" not in console and r.Q0 is None
+    else:
+        printed = re.search(r"The reference system is:\s*(\S+)\s+(\S+)\s+(\S+)\s+(\S+)", console).groups()
+        assert (r.reference[0], r.reference[2]) == (int(printed[0]), int(printed[2]))
+        close(r.reference[1], printed[1])
+        close(r.reference[3], printed[3])
+        close(r.Q0, field(console, "Q0="))
+    if r.small_width:
+        printed = re.search(r"W1, W2, FWHM=\s*(\S+)\s+(\S+)\s+(\S+)", console).groups()
+        for value, text in zip((r.W1, r.W2, r.FWHM), printed):
+            close(value, text)
+    else:
+        assert "FWHM" not in console
+
+    fusion = files["fusion.dat"].splitlines()[4:]
+    assert len(fusion) == len(r.energies) == len(r.sigma)
+    for line, E, sigma in zip(fusion, r.energies, r.sigma):
+        printed_E, printed_sigma = line.split()
+        close(E, printed_E)
+        close(sigma, printed_sigma)
+    distribution = files["D.dat"].splitlines()
+    assert len(distribution) == len(r.B) == len(r.D)
+    for line, B, D in zip(distribution, r.B, r.D):
+        printed_B, printed_D = line.split()
+        close(B, printed_B)
+        close(D, printed_D)
+    for line in console.splitlines():  # the summary file holds the same labelled records
+        if "=" in line and "FWHM" not in line:  # the widths go to the console only
+            assert line in files["output.dat"]
+
+
+@pytest.mark.parametrize(
+    "reaction, reply, parameters",
+    [
+        ((48, 20, 208, 82), "48 20 208 82\n", None),  # reference system: magic neutron numbers
+        ((208, 82, 16, 8), "208 82 16 8\n", None),  # found in the other order
+        ((40, 20, 40, 20), "40 20 40 20\n", None),
+        ((36, 16, 96, 40), "36 16 96 40\n11.2 62.0 4.1 9.5\n", (11.2, 62.0, 4.1, 9.5)),  # not in the table
+        ((12, 6, 12, 6), "12 6 12 6\n7.9 6.6 1.2 3.0\n", (7.9, 6.6, 1.2, 3.0)),  # small width
+    ],
+)
+def test_every_printed_figure_agrees(tmp_path, reaction, reply, parameters):
+    console, err, files = run_program(tmp_path, reply)
+    assert err == ""
+    if parameters is None:
+        r = quenrik4.capture(*reaction, barriers=BARRIERS, masses=MASSES)
+    else:
+        r = quenrik4.capture(*reaction, masses=quenrik4.MassTable(MASSES), **dict(zip(("R0", "B0", "hw0", "Bcap"), parameters)))
+    assert (r.A1, r.Z1, r.A2, r.Z2) == reaction
+    assert r.missing == []
+    assert_agrees(r, console, files)
+
+
+def test_missing_nuclei_count_as_zero_and_are_listed(tmp_path):
+    masses = tmp_path / "masses.txt"
+    masses.write_text("48 20 -44.214 0\n208 82 -21.749 0\n")
+    console, err, files = run_program(tmp_path, "48 20 208 82\n", masses=masses)
+    r = quenrik4.capture(48, 20, 208, 82, barriers=BARRIERS, masses=str(masses))
+    assert r.missing == [(256, 102), (41, 20), (249, 102)]
+    assert err.count("warning: no mass excess") == 3
+    assert_agrees(r, console, files)
+
+
+def test_sigma_at_is_the_same_fold():
+    r = quenrik4.capture(48, 20, 208, 82, barriers=quenrik4.BarrierTable(BARRIERS), masses=MASSES)
+    assert isinstance(r.energies, np.ndarray) and r.energies.dtype == np.float64
+    assert [r.sigma_at(E) for E in r.energies[::50]] == list(r.sigma[::50])
+    grid = r.energies[:12].reshape(3, 4)
+    assert np.array_equal(r.sigma_at(grid), r.sigma[:12].reshape(3, 4))
+    between = r.sigma_at(r.energies[300] + 0.05)
+    assert r.sigma[300] < between < r.sigma[301]
+
+
+def test_tables_and_calls_are_independent():
+    masses = quenrik4.MassTable(MASSES)
+    barriers = quenrik4.BarrierTable(BARRIERS)
+    assert barriers.lookup(208, 82, 48, 20) == (12.2388, 181.1315, 4.4463, 181.1315 - 163.8531)
+    assert masses.mass_excess(208, 82) == pytest.approx(-21.7, abs=0.1)
+    first = quenrik4.capture(48, 20, 208, 82, barriers=barriers, masses=masses)
+    results = [None] * 4
+
+    def one(i):
+        results[i] = quenrik4.capture(48, 20, 208, 82, barriers=barriers, masses=masses)
+
+    threads = [threading.Thread(target=one, args=(i,)) for i in range(4)]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    for r in results:
+        assert np.array_equal(r.sigma, first.sigma) and r.average_barrier == first.average_barrier
+
+
+@pytest.mark.parametrize(
+    "call, message",
+    [
+        (lambda: quenrik4.capture(48, 0, 208, 82, barriers=BARRIERS, masses=MASSES),
+         "charge number Z1 = 0 is outside the element table (1 to 110)"),
+        (lambda: quenrik4.capture(48, 20, 208, 111, barriers=BARRIERS, masses=MASSES),
+         "charge number Z2 = 111 is outside the element table (1 to 110)"),
+        (lambda: quenrik4.capture(40000, 20, 208, 82, barriers=BARRIERS, masses=MASSES),
+         "mass number A1 = 40000 does not fit a 16-bit integer (-32768 to 32767)"),
+        (lambda: quenrik4.capture(48, 20, 208, 82, barriers="/nonexistent/ETF2_SkM.txt", masses=MASSES),
+         "/nonexistent/ETF2_SkM.txt"),
+        (lambda: quenrik4.MassTable("/nonexistent/Mexcess.WS4"), "/nonexistent/Mexcess.WS4"),
+        (lambda: quenrik4.capture(36, 16, 96, 40, barriers=BARRIERS, masses=MASSES),
+         "The barrier parameters for this system are not available!"),
+        (lambda: quenrik4.capture(36, 16, 96, 40, masses=MASSES),
+         "The barrier parameters for this system are not available!"),
+        (lambda: quenrik4.capture(136, 54, 208, 82, barriers=BARRIERS, masses=MASSES), "Capture pocket too shallow!"),
+        (lambda: quenrik4.capture(48, 20, 208, 82, barriers=BARRIERS, masses=MASSES, R0=12.0),
+         "R0, B0, hw0 and Bcap go together"),
+        (lambda: quenrik4.BarrierTable(BARRIERS).lookup(1, 1, 1, 1),
+         "The barrier parameters for this system are not available!"),
+        (lambda: quenrik4.MassTable(MASSES).mass_excess(400, 100), "no mass excess for A=400"),
+    ],
+)
+def test_bad_arguments_raise_with_the_program_message(call, message):
+    with pytest.raises(quenrik4.CaptureError) as error:
+        call()
+    assert isinstance(error.value, ValueError)
+    assert str(error.value).startswith(message) or message in str(error.value)
+
+
+def test_a_broken_table_is_an_error_only_past_what_was_found(tmp_path):
+    table = tmp_path / "barriers.txt"
+    table.write_text("48 20 208 82 12.2 181.1 -4.4 9.9 163.8\nA1 Z1 A2 Z2\n")
+    barriers = quenrik4.BarrierTable(str(table))
+    assert barriers.lookup(48, 20, 208, 82)[0] == 12.2
+    with pytest.raises(quenrik4.CaptureError, match="list-directed I/O syntax error, file .*barriers.txt"):
+        barriers.lookup(16, 8, 208, 82)
