@@ -101,15 +101,15 @@ def test_energy_errors_widen_each_point_by_the_model_slope(quenrik4, masses):
     residuals = model.residuals([synthetic.TRUTH["B0"]], points)
 
     result = quenrik4.capture(48, 20, 208, 82, masses=masses, **synthetic.TRUTH)
-    slope = (result.sigma_at(points.E + 0.1) - result.sigma_at(points.E - 0.1)) / 0.2
+    slope = (result.sigma_at(points.E + 0.02) - result.sigma_at(points.E - 0.02)) / 0.04
     expected = (points.sigma - result.sigma_at(points.E)) / np.hypot(points.d_sigma, 0.5 * slope)
-    np.testing.assert_allclose(residuals, expected, rtol=2e-3)
+    np.testing.assert_allclose(residuals, expected, rtol=1e-3)
 
 
 def test_the_example_end_to_end(quenrik4, tmp_path):
     status, out, err = run_fit(tmp_path, "--free", "B0,hw0", EXAMPLE, *REACTION)
     assert status == 0, err
-    assert "fit of B0, hw0 for 48Ca + 208Pb: 26 points" in out
+    assert "fit of B0, hw0 for 48Ca + 208Pb: 21 points" in out
     assert "chi2/ndf = " in out and "correlation matrix:" in out
     rows = {line.split()[0]: line.split() for line in out.splitlines() if line.startswith(("B0 (", "hw0 ("))}
     best = {name: float(rows[name][3]) for name in ("B0", "hw0")}
@@ -133,6 +133,13 @@ def test_the_example_end_to_end(quenrik4, tmp_path):
     text = svg.read_text()
     assert "<svg" in text and "48Ca + 208Pb" in text and "fitted model" in text and "(data - fit) / error" in text
     assert sorted(p.name for p in tmp_path.iterdir()) == sorted([png.name, svg.name, table.name])
+
+
+def test_the_example_is_what_its_script_makes(quenrik4):
+    done = subprocess.run([sys.executable, ROOT / "data" / "examples" / "make-synthetic"], capture_output=True,
+                          text=True)
+    assert done.returncode == 0, done.stderr
+    assert done.stdout == EXAMPLE.read_text()
 
 
 def test_laboratory_energies_fit_like_their_centre_of_mass_values(quenrik4, tmp_path):
