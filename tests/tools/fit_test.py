@@ -212,12 +212,18 @@ def test_bad_input_is_refused_in_one_line_with_status_2(tmp_path, data, argument
     assert [p.name for p in tmp_path.iterdir()] == ["data.dat"]
 
 
-def test_energies_below_the_models_reach_are_refused(quenrik4, tmp_path):
-    (tmp_path / "data.dat").write_text("100 1e-3 1e-4\n110 1e-2 1e-3\n")
-    status, out, err = run_fit(tmp_path, "data.dat", *REACTION)
+@pytest.mark.parametrize("data, options, message", [
+    ("100 1e-3 1e-4\n110 1e-2 1e-3\n", [],
+     "all 2 energies (highest 110.000 MeV, centre of mass) lie below the model's reach"),
+    (GOOD, ["--R0", "0"], "the starting model gives no cross section at any measured energy"),
+    (GOOD, ["--Bcap", "-1"], "the starting model's cross section is not finite at 3 of the 3 energies"),
+])
+def test_data_the_starting_model_cannot_reach_are_refused(quenrik4, tmp_path, data, options, message):
+    (tmp_path / "data.dat").write_text(data)
+    status, out, err = run_fit(tmp_path, *options, "data.dat", *REACTION)
     assert status == 2, err
-    assert "all 2 energies (highest 110.000 MeV, centre of mass) lie below the model's reach" in err
-    assert len(err.splitlines()) == 1 and out == ""
+    assert len(err.splitlines()) == 1 and message in err, err
+    assert out == ""
     assert [p.name for p in tmp_path.iterdir()] == ["data.dat"]
 
 
