@@ -38,7 +38,7 @@ def quenrik4():
     try:
         return fit.import_module()
     except fit.Failure as error:
-        pytest.skip(f"the quenrik4 module is not built: {error}")
+        pytest.skip(str(error))
 
 
 @pytest.fixture(scope="module")
