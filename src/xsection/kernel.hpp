@@ -14,9 +14,9 @@ using numeric::single;
 
 inline constexpr double kStep = single(0.1f);        // grid step and weight, MeV
 inline constexpr double kTwoPi = single(6.283185f);  // 2p, p = 3.1415925 in single precision
-// 2 sqrt(p) as the single-precision product 2.0f * sqrtf(3.1415925f), widened:
-// the normalisation was computed in single precision, so its double is not
-// 2 sqrt(pi) = 3.5449077018110318. A test pins the derivation.
+// 2 sqrt(p), p the single-precision pi, as it was first computed: sqrt(2p) times
+// sqrt(2), each rounded to double. Neither 2 sqrt(pi) (3.5449077018110318) nor
+// 2 sqrt(p) rounded once (one unit in the last place lower). A test pins it.
 inline constexpr double K = 3.5449076166207742;
 inline constexpr double kWidthFactor = single(0.56f);  // FWHM per hw0
 

@@ -18,6 +18,7 @@ differing one named; the whole-stream hash still fails the case).
 """
 
 import base64
+import concurrent.futures
 import hashlib
 import json
 import lzma
@@ -33,6 +34,7 @@ kCases = int(os.environ.get("NET_CASES", "2000"))
 kFullLimit = 2048
 kBlock = 8
 kTimeout = 60
+kJobs = 2
 kWatched = ("ETF2_SkM.txt", "Mexcess.WS4", "fusion.dat", "D.dat", "output.dat")
 kScratchMark = "<scratch>"
 
@@ -255,10 +257,10 @@ def run_case(exe, case):
             stdin = None
         else:
             stdin = subprocess.PIPE
-        proc = subprocess.Popen([exe], cwd=scratch, stdin=stdin if stdin is not None else subprocess.DEVNULL,
-                                stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                                pass_fds=(), close_fds=True,
-                                preexec_fn=(lambda: os.close(0)) if kind == "closed" else None)
+        # A closed standard input is made by the shell: preexec_fn is unsafe beside threads.
+        argv = ["/bin/sh", "-c", 'exec "$0" <&-', exe] if kind == "closed" else [exe]
+        proc = subprocess.Popen(argv, cwd=scratch, stdin=stdin if stdin is not None else subprocess.DEVNULL,
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, close_fds=True)
         out, err = proc.communicate(text.encode("latin-1") if kind == "bytes" else None, timeout=kTimeout)
         if kind == "dir":
             os.close(stdin)
@@ -325,11 +327,9 @@ def replay(exe, digest_path, stride):
     ran = 0
     with lzma.open(digest_path, "rt") as inp:
         json.loads(inp.readline())
-        for n, line in enumerate(inp):
-            if n % stride:
-                continue
-            case = json.loads(line)
-            streams = run_case(exe, case)
+        cases = [json.loads(line) for n, line in enumerate(inp) if n % stride == 0]
+    with concurrent.futures.ThreadPoolExecutor(kJobs) as pool:
+        for case, streams in zip(cases, pool.map(lambda c: run_case(exe, c), cases)):
             ran += 1
             for name, stored in case["streams"].items():
                 diff = difference(name, stored, streams[name])
@@ -339,6 +339,7 @@ def replay(exe, digest_path, stride):
                     break
             if failures >= 10:
                 print("stopping after 10 differing cases")
+                pool.shutdown(cancel_futures=True)
                 break
     print(f"{ran} recorded runs replayed, {failures} differ")
     return 1 if failures else 0

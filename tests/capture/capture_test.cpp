@@ -1,0 +1,194 @@
+// The library call against the program's own records, and the tables' rules.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <quenrik4/capture.hpp>
+#include <string>
+#include <thread>
+
+#include "textio/edit_output.hpp"
+
+namespace {
+
+using quenrik4::BarrierTable;
+using quenrik4::CaptureError;
+using quenrik4::MassTable;
+
+// The tables of the golden run.
+constexpr std::string_view kBarrierTable =
+    "  16   8 208  82   11.500   75.800   -4.200   9.000   60.000\n"
+    " 208  82  48  20   12.345  174.000   -4.500   0.000  170.000\n"
+    "  48  20 208  82   99.000   99.000   -9.000   0.000    0.000\n"
+    "  40  18  58  28   10.800   97.500    3.900   8.000   90.000\n"
+    "  58  28  58  28   10.900  100.000    4.000   8.000   99.500\n"
+    "  64  28 208  82   12.000  236.000    4.300   8.000  236.000";
+constexpr std::string_view kMassTable =
+    "16 8 -4.737 0\n208 82 -21.749 0\n224 90 16.3 0\n48 20 -44.214 0\n256 102 87.82 0\n41 20 -35.138 0\n"
+    "249 102 77.8 0\n40 18 -35.04 0\n58 28 -60.23 0\n98 46 -75.3 0\n116 56 -68.1 0\n59 28 -61.15 0";
+
+std::string golden(const char* name) {
+  std::ifstream in(std::string(GOLDEN_DIR "/48Ca_208Pb/") + name, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string fixed(double value, int w, int d) {
+  std::string text;
+  textio::edit_real(text, value, w, d);
+  return text;
+}
+
+TEST(Capture, RendersToTheGoldenRecordsByteForByte) {
+  const auto r = quenrik4::capture({48, 20, 208, 82}, BarrierTable::parse(kBarrierTable), MassTable::parse(kMassTable));
+  std::string fusion;
+  for (std::size_t i = 0; i < r.energies.size(); ++i) {
+    fusion += " " + fixed(r.energies[i], 12, 3) + fixed(r.sigma[i], 18, 9) + "\r\n";
+  }
+  EXPECT_TRUE(golden("fusion.dat").ends_with(fusion));
+  const std::string all = golden("fusion.dat");
+  EXPECT_EQ(static_cast<std::size_t>(std::count(all.begin(), all.end(), '\n')), r.energies.size() + 4);
+  std::string distribution;
+  for (std::size_t i = 0; i < r.B.size(); ++i)
+    distribution += " " + fixed(r.B[i], 12, 6) + fixed(r.D[i], 12, 6) + "\r\n";
+  EXPECT_EQ(distribution, golden("D.dat"));
+
+  const std::string summary = golden("output.dat");
+  for (const std::string& record : {" Average Barrier Radius Rm=" + fixed(r.Rm, 9, 3), " Q-value=" + fixed(r.Q, 12, 3),
+                                    " Q0=" + fixed(r.Q0.value(), 14, 3), " g factor=" + fixed(r.g, 8, 3),
+                                    " Average Barrier height:" + fixed(r.average_barrier, 12, 3),
+                                    " Bass Barrier (1974)  = " + fixed(r.VBass, 12, 3),
+                                    " Excitation energy at E=VBass :" + fixed(r.Ex_VBass, 12, 3)}) {
+    EXPECT_NE(summary.find(record + "\r\n"), std::string::npos) << record;
+  }
+  ASSERT_TRUE(r.reference.has_value());
+  EXPECT_EQ(r.reference->A1, 41);
+  EXPECT_EQ(r.reference->A2, 208);
+  EXPECT_TRUE(r.missing.empty());
+}
+
+TEST(Capture, SigmaAtAnyEnergyIsTheSameFold) {
+  const auto r = quenrik4::capture({16, 8, 208, 82}, quenrik4::BarrierParameters{11.5, 75.8, 4.2, 15.8},
+                                   MassTable::parse(kMassTable));
+  ASSERT_GT(r.energies.size(), 100u);
+  for (std::size_t i = 0; i < r.energies.size(); i += 37) EXPECT_EQ(r.sigma_at(r.energies[i]), r.sigma[i]);
+  const double between = r.sigma_at(r.energies[60] + 0.05);
+  EXPECT_GT(between, r.sigma[60]);
+  EXPECT_LT(between, r.sigma[61]);
+}
+
+TEST(Capture, CallsKeepNoStateAndMayRunTogether) {
+  const auto barriers = BarrierTable::parse(kBarrierTable);
+  const auto masses = MassTable::parse(kMassTable);
+  const auto first = quenrik4::capture({48, 20, 208, 82}, barriers, masses);
+  quenrik4::CaptureResult results[2];
+  std::thread a([&] { results[0] = quenrik4::capture({48, 20, 208, 82}, barriers, masses); });
+  std::thread b([&] { results[1] = quenrik4::capture({48, 20, 208, 82}, barriers, masses); });
+  a.join();
+  b.join();
+  for (const auto& r : results) {
+    EXPECT_EQ(r.sigma, first.sigma);
+    EXPECT_EQ(r.D, first.D);
+    EXPECT_EQ(r.average_barrier, first.average_barrier);
+  }
+}
+
+TEST(Capture, EmptyGridsAndMissingNuclei) {
+  // B0 far below zero leaves no energy; the average of nothing is NaN, as the program prints it.
+  const auto empty =
+      quenrik4::capture({16, 8, 208, 82}, quenrik4::BarrierParameters{11.5, -80.0, 4.2, 5.0}, MassTable());
+  EXPECT_TRUE(empty.energies.empty());
+  EXPECT_TRUE(empty.B.empty());
+  EXPECT_TRUE(std::isnan(empty.average_barrier));
+  EXPECT_EQ(empty.Q, 0.0);
+  ASSERT_EQ(empty.missing.size(), 6u);  // the reaction's three nuclei and the reference system's
+  EXPECT_EQ(empty.missing[2].A, 224);
+  EXPECT_EQ(empty.missing[2].Z, 90);
+
+  const auto small = quenrik4::capture({16, 8, 208, 82}, quenrik4::BarrierParameters{11.5, 75.8, 1.2, 5.0},
+                                       MassTable::parse(kMassTable));
+  EXPECT_TRUE(small.small_width);
+  EXPECT_EQ(small.FWHM, static_cast<double>(0.56f) * 1.2);
+}
+
+TEST(Capture, RefusesWhatARunRefuses) {
+  const auto barriers = BarrierTable::parse(kBarrierTable);
+  const struct {
+    quenrik4::Reaction reaction;
+    std::string_view message;
+  } cases[] = {
+      {{48, 120, 208, 82}, "charge number Z1 = 120 is outside the element table (1 to 110)"},
+      {{48, 20, 208, 0.5}, "charge number Z2 = 0.5 is outside the element table (1 to 110)"},
+      {{48, 20, 208, NAN}, "charge number Z2 = nan is outside the element table (1 to 110)"},
+      {{40000, 20, 208, 82}, "mass number A1 = 40000 does not fit a 16-bit integer (-32768 to 32767)"},
+      {{50, 22, 208, 82}, "The barrier parameters for this system are not available!"},
+      {{58, 28, 58, 28}, "Capture pocket too shallow! "},
+      {{64, 28, 208, 82}, "Capture pocket too shallow! "},  // B0 - Vpocket = 0
+  };
+  for (const auto& c : cases) {
+    try {
+      quenrik4::capture(c.reaction, barriers, MassTable::parse(kMassTable));
+      ADD_FAILURE() << c.message;
+    } catch (const CaptureError& error) {
+      EXPECT_TRUE(std::string_view(error.what()).starts_with(c.message)) << error.what();
+    }
+  }
+}
+
+TEST(Tables, MatchLikeTheProgramsScans) {
+  const auto barriers = BarrierTable::parse(
+      "1 1 2 1 5 6 -7 0 1\n"    // hw0 = abs(column 7), Bcap = B0 - column 9
+      "3 2 4 2 0 6 7 0 1\n"     // R0 zero: unavailable
+      "4 2 3 2 8 9 7 0 1\n"     // the other order, later: never used
+      "-0.0 1 9 4 5 6 7 0 1\n"  // -0 matches 0
+      "7 3 9 4 /\n");           // a slash keeps the previous record's values
+  const struct {
+    quenrik4::Reaction reaction;
+    BarrierTable::Status status;
+    double R0, hw0, Bcap;
+  } cases[] = {
+      {{1, 1, 2, 1}, BarrierTable::Status::found, 5, 7, 5},
+      {{2, 1, 1, 1}, BarrierTable::Status::found, 5, 7, 5},
+      {{4, 2, 3, 2}, BarrierTable::Status::unavailable, 0, 7, 5},
+      {{0, 1, 9, 4}, BarrierTable::Status::found, 5, 7, 5},
+      {{9, 4, 7, 3}, BarrierTable::Status::found, 5, 7, 5},
+      {{1, 1, 2, 1.001}, BarrierTable::Status::unavailable, 0, 0, 0},
+      {{NAN, 1, 2, 1}, BarrierTable::Status::unavailable, 0, 0, 0},
+  };
+  for (const auto& c : cases) {
+    const auto found = barriers.find(c.reaction);
+    EXPECT_EQ(found.status, c.status) << c.reaction.A1 << " " << c.reaction.A2;
+    EXPECT_EQ(found.parameters.R0, c.R0);
+    EXPECT_EQ(found.parameters.hw0, c.hw0);
+    EXPECT_EQ(found.parameters.Bcap, c.Bcap);
+  }
+
+  const auto masses = MassTable::parse("10 5 1.5 0\n10 5 9 9\n20 10 1 2.5\n12.0 6 1 0");
+  EXPECT_EQ(masses.mass_excess(10, 5), 1.5);   // first of a key listed twice
+  EXPECT_EQ(masses.mass_excess(20, 10), 2.5);  // column 4 unless it is 0.0
+  EXPECT_EQ(masses.mass_excess(12, 6), 1.0);
+  EXPECT_FALSE(masses.mass_excess(12.0001, 6).has_value());
+}
+
+TEST(Tables, ABrokenTableFailsOnlyPastWhatWasFound) {
+  const auto barriers = BarrierTable::parse("16 8 208 82 11 75 4 9 60\nA1 Z1\n", "b.txt");
+  EXPECT_EQ(barriers.lookup({16, 8, 208, 82}).R0, 11.0);
+  EXPECT_THROW(
+      {
+        try {
+          barriers.lookup({48, 20, 208, 82});
+        } catch (const CaptureError& e) {
+          EXPECT_STREQ(e.what(), "list-directed I/O syntax error, file b.txt");
+          throw;
+        }
+      },
+      CaptureError);
+  const auto masses = MassTable::parse("1 1 7.3 0\n\n", "m.txt");  // an empty line after the last record
+  EXPECT_EQ(masses.mass_excess(1, 1), 7.3);
+  EXPECT_THROW(masses.mass_excess(2, 1), CaptureError);
+  EXPECT_THROW(MassTable::read("/nonexistent/Mexcess.WS4"), CaptureError);
+  EXPECT_THROW(BarrierTable::read("/"), CaptureError);
+}
+
+}  // namespace
