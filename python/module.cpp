@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "quenrik4/capture.hpp"
+#include "textio/edit_output.hpp"
 
 namespace py = pybind11;
 using quenrik4::BarrierParameters;
@@ -84,9 +85,13 @@ PYBIND11_MODULE(quenrik4, m) {
           "mass_excess",
           [](const MassTable& t, double A, double Z) {
             const auto M = t.mass_excess(A, Z);
-            if (!M)
-              throw CaptureError("no mass excess for A=" + py::str(py::float_(A)).cast<std::string>() +
-                                 " Z=" + py::str(py::float_(Z)).cast<std::string>());
+            if (!M) {
+              std::string text = "no mass excess for A=";
+              textio::edit_shortest(text, A);
+              text += " Z=";
+              textio::edit_shortest(text, Z);
+              throw CaptureError(text);
+            }
             return *M;
           },
           py::arg("A"), py::arg("Z"));

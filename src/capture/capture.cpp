@@ -146,12 +146,20 @@ CaptureResult capture(const Reaction& reaction, const BarrierTable& barriers, co
   return capture(reaction, barriers.lookup(reaction), masses);
 }
 
-double CaptureResult::sigma_at(double E) const { return fold->sigma(E); }
+namespace {
+const detail::Fold& fold_of(const CaptureResult& r) {
+  if (!r.fold) throw CaptureError("sigma_at: this result holds no calculation");
+  return *r.fold;
+}
+}  // namespace
+
+double CaptureResult::sigma_at(double E) const { return fold_of(*this).sigma(E); }
 
 std::vector<double> CaptureResult::sigma_at(std::span<const double> E) const {
+  const detail::Fold& fold = fold_of(*this);
   std::vector<double> sigma;
   sigma.reserve(E.size());
-  for (const double e : E) sigma.push_back(fold->sigma(e));
+  for (const double e : E) sigma.push_back(fold.sigma(e));
   return sigma;
 }
 

@@ -11,6 +11,7 @@
 
 #include "nucdata/records.hpp"
 #include "quenrik4/capture.hpp"
+#include "textio/edit_output.hpp"
 #include "textio/failure.hpp"
 #include "textio/list_input.hpp"
 
@@ -182,7 +183,9 @@ BarrierParameters BarrierTable::lookup(const Reaction& reaction) const {
     case Status::found: return found.parameters;
     case Status::shallow: {
       std::string text(nucdata::kShallowMessage);
-      text += "(Bcap = " + std::to_string(found.parameters.Bcap) + " MeV; give R0, B0, hw0 and Bcap)";
+      text += "(Bcap = ";
+      textio::edit_shortest(text, found.parameters.Bcap);
+      text += " MeV; give R0, B0, hw0 and Bcap)";
       throw CaptureError(text);
     }
     case Status::unavailable: break;

@@ -17,17 +17,9 @@ using quenrik4::BarrierTable;
 using quenrik4::CaptureError;
 using quenrik4::MassTable;
 
-// The tables of the golden run.
-constexpr std::string_view kBarrierTable =
-    "  16   8 208  82   11.500   75.800   -4.200   9.000   60.000\n"
-    " 208  82  48  20   12.345  174.000   -4.500   0.000  170.000\n"
-    "  48  20 208  82   99.000   99.000   -9.000   0.000    0.000\n"
-    "  40  18  58  28   10.800   97.500    3.900   8.000   90.000\n"
-    "  58  28  58  28   10.900  100.000    4.000   8.000   99.500\n"
-    "  64  28 208  82   12.000  236.000    4.300   8.000  236.000";
-constexpr std::string_view kMassTable =
-    "16 8 -4.737 0\n208 82 -21.749 0\n224 90 16.3 0\n48 20 -44.214 0\n256 102 87.82 0\n41 20 -35.138 0\n"
-    "249 102 77.8 0\n40 18 -35.04 0\n58 28 -60.23 0\n98 46 -75.3 0\n116 56 -68.1 0\n59 28 -61.15 0";
+// The golden run's folder holds its tables too.
+const std::string kBarrierTable = GOLDEN_DIR "/48Ca_208Pb/ETF2_SkM.txt";
+const std::string kMassTable = GOLDEN_DIR "/48Ca_208Pb/Mexcess.WS4";
 
 std::string golden(const char* name) {
   std::ifstream in(std::string(GOLDEN_DIR "/48Ca_208Pb/") + name, std::ios::binary);
@@ -41,7 +33,7 @@ std::string fixed(double value, int w, int d) {
 }
 
 TEST(Capture, RendersToTheGoldenRecordsByteForByte) {
-  const auto r = quenrik4::capture({48, 20, 208, 82}, BarrierTable::parse(kBarrierTable), MassTable::parse(kMassTable));
+  const auto r = quenrik4::capture({48, 20, 208, 82}, BarrierTable::read(kBarrierTable), MassTable::read(kMassTable));
   std::string fusion;
   for (std::size_t i = 0; i < r.energies.size(); ++i) {
     fusion += " " + fixed(r.energies[i], 12, 3) + fixed(r.sigma[i], 18, 9) + "\r\n";
@@ -70,7 +62,7 @@ TEST(Capture, RendersToTheGoldenRecordsByteForByte) {
 
 TEST(Capture, SigmaAtAnyEnergyIsTheSameFold) {
   const auto r = quenrik4::capture({16, 8, 208, 82}, quenrik4::BarrierParameters{11.5, 75.8, 4.2, 15.8},
-                                   MassTable::parse(kMassTable));
+                                   MassTable::read(kMassTable));
   ASSERT_GT(r.energies.size(), 100u);
   for (std::size_t i = 0; i < r.energies.size(); i += 37) EXPECT_EQ(r.sigma_at(r.energies[i]), r.sigma[i]);
   const double between = r.sigma_at(r.energies[60] + 0.05);
@@ -79,8 +71,8 @@ TEST(Capture, SigmaAtAnyEnergyIsTheSameFold) {
 }
 
 TEST(Capture, CallsKeepNoStateAndMayRunTogether) {
-  const auto barriers = BarrierTable::parse(kBarrierTable);
-  const auto masses = MassTable::parse(kMassTable);
+  const auto barriers = BarrierTable::read(kBarrierTable);
+  const auto masses = MassTable::read(kMassTable);
   const auto first = quenrik4::capture({48, 20, 208, 82}, barriers, masses);
   quenrik4::CaptureResult results[2];
   std::thread a([&] { results[0] = quenrik4::capture({48, 20, 208, 82}, barriers, masses); });
@@ -107,13 +99,13 @@ TEST(Capture, EmptyGridsAndMissingNuclei) {
   EXPECT_EQ(empty.missing[2].Z, 90);
 
   const auto small = quenrik4::capture({16, 8, 208, 82}, quenrik4::BarrierParameters{11.5, 75.8, 1.2, 5.0},
-                                       MassTable::parse(kMassTable));
+                                       MassTable::read(kMassTable));
   EXPECT_TRUE(small.small_width);
   EXPECT_EQ(small.FWHM, static_cast<double>(0.56f) * 1.2);
 }
 
 TEST(Capture, RefusesWhatARunRefuses) {
-  const auto barriers = BarrierTable::parse(kBarrierTable);
+  const auto barriers = BarrierTable::read(kBarrierTable);
   const struct {
     quenrik4::Reaction reaction;
     std::string_view message;
@@ -128,7 +120,7 @@ TEST(Capture, RefusesWhatARunRefuses) {
   };
   for (const auto& c : cases) {
     try {
-      quenrik4::capture(c.reaction, barriers, MassTable::parse(kMassTable));
+      quenrik4::capture(c.reaction, barriers, MassTable::read(kMassTable));
       ADD_FAILURE() << c.message;
     } catch (const CaptureError& error) {
       EXPECT_TRUE(std::string_view(error.what()).starts_with(c.message)) << error.what();
