@@ -1,0 +1,240 @@
+"""tools/fit: the fit finds the parameters that made the data, its errors mean
+what they say, and bad input is refused cleanly.
+
+Run with /usr/bin/python3 -m pytest, the quenrik4 module on PYTHONPATH (CTest
+sets it to the build folder's python/). Tests of the fit skip when the module is
+not built; the input checks come before the module is needed and always run.
+"""
+
+import importlib.machinery
+import importlib.util
+import os
+import subprocess
+import sys
+from pathlib import Path
+
+import numpy as np
+import pytest
+
+ROOT = Path(__file__).resolve().parents[2]
+FIT = ROOT / "tools" / "fit"
+EXAMPLE = ROOT / "data" / "examples" / "synthetic-48Ca-208Pb.dat"
+REACTION = ("48", "20", "208", "82")
+
+
+def load(name, path):
+    loader = importlib.machinery.SourceFileLoader(name, str(path))
+    module = importlib.util.module_from_spec(importlib.util.spec_from_loader(name, loader))
+    loader.exec_module(module)
+    return module
+
+
+fit = load("fit_tool", FIT)
+synthetic = load("make_synthetic", ROOT / "data" / "examples" / "make-synthetic")
+
+
+@pytest.fixture(scope="module")
+def quenrik4():
+    try:
+        return fit.import_module()
+    except fit.Failure as error:
+        pytest.skip(str(error))
+
+
+@pytest.fixture(scope="module")
+def masses(quenrik4):
+    return quenrik4.MassTable(str(ROOT / "data" / "Mexcess.WS4"))
+
+
+def run_fit(folder, *arguments):
+    """tools/fit in folder; returns (status, stdout, stderr)."""
+    done = subprocess.run([sys.executable, FIT, *map(str, arguments)], cwd=folder, capture_output=True, text=True,
+                          env=dict(os.environ, PYTHONDONTWRITEBYTECODE="1"))
+    return done.returncode, done.stdout, done.stderr
+
+
+def points_from_model(masses, quenrik4, truth, relative_error, seed):
+    def capture(**values):
+        return quenrik4.capture(48, 20, 208, 82, masses=masses, **values)
+
+    E, sigma, d_sigma = synthetic.synthetic_points(capture, truth, synthetic.ENERGIES, relative_error, seed)
+    if relative_error == 0.0:
+        d_sigma = synthetic.RELATIVE_ERROR * sigma
+    return fit.Points(E, sigma, d_sigma, np.zeros_like(E))
+
+
+START = dict(synthetic.TRUTH, B0=181.1315, hw0=4.4463)
+
+
+def test_pulls_of_B0_and_hw0_over_20_seeds(quenrik4, masses):
+    pulls = {"B0": [], "hw0": []}
+    for seed in range(1, 21):
+        points = points_from_model(masses, quenrik4, synthetic.TRUTH, synthetic.RELATIVE_ERROR, seed)
+        result = fit.fit(quenrik4, fit.Reaction(48, 20, 208, 82), points, masses, START, ["B0", "hw0"])
+        assert result.converged, (seed, result.message)
+        for name, pull in pulls.items():
+            pull.append((result.best[name] - synthetic.TRUTH[name]) / result.errors[name])
+    for name, pull in pulls.items():
+        pull = np.array(pull)
+        # For 20 draws of a unit Gaussian: mean 0 +- 0.22, width 1 +- 0.16,
+        # 13.6 +- 2.1 within one error; the bounds are about three of those.
+        assert abs(pull.mean()) < 0.7, (name, pull)
+        assert 0.55 < pull.std(ddof=1) < 1.5, (name, pull)
+        assert 8 <= np.count_nonzero(abs(pull) < 1.0) <= 19, (name, pull)
+
+
+@pytest.mark.parametrize("free", [["B0"], ["B0", "hw0"], ["B0", "hw0", "R0"]])
+def test_noise_free_data_give_back_the_truth(quenrik4, masses, free):
+    points = points_from_model(masses, quenrik4, synthetic.TRUTH, 0.0, 1)
+    start = dict(START, R0=12.0) if "R0" in free else dict(START, hw0=synthetic.TRUTH["hw0"])
+    result = fit.fit(quenrik4, fit.Reaction(48, 20, 208, 82), points, masses, start, free)
+    assert result.converged, result.message
+    for name in free:
+        assert abs(result.best[name] - synthetic.TRUTH[name]) < 1e-4, (name, result.best)
+    assert result.chi2 < 1e-12
+
+
+def test_energy_errors_widen_each_point_by_the_model_slope(quenrik4, masses):
+    points = points_from_model(masses, quenrik4, synthetic.TRUTH, synthetic.RELATIVE_ERROR, 5)
+    points.d_E[:] = 0.5
+    model = fit.Model(quenrik4, fit.Reaction(48, 20, 208, 82), masses, synthetic.TRUTH, ["B0"])
+    residuals = model.residuals([synthetic.TRUTH["B0"]], points)
+
+    result = quenrik4.capture(48, 20, 208, 82, masses=masses, **synthetic.TRUTH)
+    slope = (result.sigma_at(points.E + 0.02) - result.sigma_at(points.E - 0.02)) / 0.04
+    expected = (points.sigma - result.sigma_at(points.E)) / np.hypot(points.d_sigma, 0.5 * slope)
+    np.testing.assert_allclose(residuals, expected, rtol=1e-3)
+
+
+def test_the_example_end_to_end(quenrik4, tmp_path):
+    status, out, err = run_fit(tmp_path, "--free", "B0,hw0", EXAMPLE, *REACTION)
+    assert status == 0, err
+    assert "fit of B0, hw0 for 48Ca + 208Pb: 21 points" in out
+    assert "chi2/ndf = " in out and "correlation matrix:" in out
+    rows = {line.split()[0]: line.split() for line in out.splitlines() if line.startswith(("B0 (", "hw0 ("))}
+    best = {name: float(rows[name][3]) for name in ("B0", "hw0")}
+    errors = {name: float(rows[name][4]) for name in ("B0", "hw0")}
+    for name in best:
+        assert abs(best[name] - synthetic.TRUTH[name]) < 3 * errors[name], (name, best, errors)
+
+    # The record, appended to a copy of the table, is what the program then finds.
+    record = out.rstrip("\n").splitlines()[-1]
+    assert len(record.split()) == 9
+    table = tmp_path / "ETF2_SkM.txt"
+    table.write_text(record + "\n")
+    R0, B0, hw0, Bcap = quenrik4.BarrierTable(str(table)).lookup(48, 20, 208, 82)
+    assert (B0, hw0) == pytest.approx((best["B0"], best["hw0"]), abs=5e-5)
+    assert (R0, Bcap) == pytest.approx((12.2388, 17.2784), abs=2e-4)
+
+    png, svg = tmp_path / f"{EXAMPLE.stem}-fit.png", tmp_path / f"{EXAMPLE.stem}-fit.svg"
+    if "gnuplot not found" in err:
+        pytest.skip("gnuplot is not installed (Debian: apt-get install gnuplot-nox)")
+    assert png.read_bytes()[:8] == b"\x89PNG\r\n\x1a\n" and png.stat().st_size > 10_000
+    text = svg.read_text()
+    assert "<svg" in text and "48Ca + 208Pb" in text and "fitted model" in text and "(data - fit) / error" in text
+    assert sorted(p.name for p in tmp_path.iterdir()) == sorted([png.name, svg.name, table.name])
+
+
+def test_the_example_is_what_its_script_makes(quenrik4):
+    done = subprocess.run([sys.executable, ROOT / "data" / "examples" / "make-synthetic"], capture_output=True,
+                          text=True)
+    assert done.returncode == 0, done.stderr
+    assert done.stdout == EXAMPLE.read_text()
+
+
+def test_laboratory_energies_fit_like_their_centre_of_mass_values(quenrik4, tmp_path):
+    lab = tmp_path / "lab.dat"
+    rows = []
+    for line in EXAMPLE.read_text().splitlines():
+        if line.startswith("#"):
+            continue
+        E, sigma, d_sigma = line.split()
+        rows.append(f"{float(E) * (48 + 208) / 208!r}, {sigma}, {d_sigma}")
+    lab.write_text("\n".join(rows) + "\n")
+    outputs = [run_fit(tmp_path, "--no-pictures", *extra, data, *REACTION)
+               for extra, data in (([], EXAMPLE), (["--lab"], lab))]
+    for status, _, err in outputs:
+        assert status == 0, err
+    record = [out.rstrip("\n").splitlines()[-1] for _, out, _ in outputs]
+    assert record[0] == record[1]
+
+
+def test_starting_values_when_the_table_lacks_the_reaction(quenrik4, tmp_path):
+    table = tmp_path / "ETF2_SkM.txt"
+    table.write_text("  16    8  208   82    11.0958    79.3787    -4.9892     8.2434    57.8902\n")
+    given = ["--R0", "12.2388", "--B0", "180", "--hw0", "4.5", "--Bcap", "17.2784"]
+    status, out, err = run_fit(tmp_path, "--no-pictures", *given, EXAMPLE, *REACTION)
+    assert status == 0, err
+    assert "starting values from the command line" in out
+
+    tool = os.environ.get("QUENRIK4_BARRIERS_EXE")
+    status, out, err = run_fit(tmp_path, "--no-pictures", "--barriers-exe", tool or "/nonexistent/quenrik4-barriers",
+                               EXAMPLE, *REACTION)
+    if tool:
+        assert status == 0, err
+        assert "starting values from quenrik4-barriers" in out
+    else:
+        assert status == 2
+        assert "give --R0 --B0 --hw0 --Bcap" in err
+
+
+def test_a_fit_that_does_not_converge_says_so_with_its_last_values(quenrik4, tmp_path):
+    status, out, err = run_fit(tmp_path, "--free", "B0,hw0", "--max-evaluations", "2", EXAMPLE, *REACTION)
+    assert status == 1
+    assert out == ""
+    assert err.startswith("fit: the fit did not converge") and "last values: B0 = " in err
+    assert len(err.splitlines()) == 1
+    assert list(tmp_path.iterdir()) == []
+
+
+GOOD = "170 10 1\n175 100 10\n180 300 30\n"
+
+
+@pytest.mark.parametrize("data, arguments, message", [
+    ("170 10 1\n175 ten 10\n", REACTION, "data.dat, line 2: 'ten' is not a number"),
+    ("170 10 1\n175 nan 10\n", REACTION, "data.dat, line 2: 'nan' is not a number"),
+    ("# E sigma d_sigma\n170 10 0\n", REACTION, "data.dat, line 2: the error of sigma must be positive"),
+    ("170, 10, -1\n", REACTION, "data.dat, line 1: the error of sigma must be positive"),
+    ("170 10\n", REACTION, "data.dat, line 1: expected E sigma d_sigma [d_E], found 2 fields"),
+    ("170 10 1\n175 100 10\n", ["--free", "B0,hw0", *REACTION], "2 points are too few for 2 free parameters"),
+    ("# nothing measured\n", REACTION, "0 points are too few for 1 free parameter:"),
+    (GOOD, ["48", "111", "208", "82"], "charge number Z1 = 111 is outside the element table"),
+    (GOOD, ["48", "20", "208", "0"], "charge number Z2 = 0 is outside the element table"),
+    (GOOD, ["48", "20", "40000", "82"], "mass number A2 = 40000 must lie between"),
+    (GOOD, ["48.5", "20", "208", "82"], "A1 = '48.5' is not an integer"),
+])
+def test_bad_input_is_refused_in_one_line_with_status_2(tmp_path, data, arguments, message):
+    (tmp_path / "data.dat").write_text(data)
+    status, out, err = run_fit(tmp_path, "data.dat", *arguments)
+    assert status == 2, err
+    assert out == ""
+    assert len(err.splitlines()) == 1 and message in err, err
+    assert [p.name for p in tmp_path.iterdir()] == ["data.dat"]
+
+
+@pytest.mark.parametrize("data, options, message", [
+    ("100 1e-3 1e-4\n110 1e-2 1e-3\n", [],
+     "all 2 energies (highest 110.000 MeV, centre of mass) lie below the model's reach"),
+    (GOOD, ["--R0", "0"], "the starting model gives no cross section at any measured energy"),
+    (GOOD, ["--Bcap", "-1"], "the starting model's cross section is not finite at 3 of the 3 energies"),
+])
+def test_data_the_starting_model_cannot_reach_are_refused(quenrik4, tmp_path, data, options, message):
+    (tmp_path / "data.dat").write_text(data)
+    status, out, err = run_fit(tmp_path, *options, "data.dat", *REACTION)
+    assert status == 2, err
+    assert len(err.splitlines()) == 1 and message in err, err
+    assert out == ""
+    assert [p.name for p in tmp_path.iterdir()] == ["data.dat"]
+
+
+@pytest.mark.parametrize("arguments, status, expected", [
+    (["--help"], 0, "tools/fit --free B0,hw0 data/examples/synthetic-48Ca-208Pb.dat 48 20 208 82"),
+    (["--free", "Bcap", "data.dat", *REACTION], 2, "give distinct names among B0, hw0, R0"),
+    (["data.dat", "48", "20"], 2, "required: A2, Z2 (see tools/fit --help)"),
+])
+def test_help_and_usage_errors_touch_no_file(tmp_path, arguments, status, expected):
+    done_status, out, err = run_fit(tmp_path, *arguments)
+    assert done_status == status
+    assert expected in (out if status == 0 else err)
+    assert status == 0 or len(err.splitlines()) == 1, err
+    assert list(tmp_path.iterdir()) == []
