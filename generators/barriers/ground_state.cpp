@@ -240,7 +240,8 @@ GroundState ground_state(int A, int Z, const RadialGrid& grid) {
   }
   g.evaluations = search.evaluations;
 
-  for (int i = 0; i < kParameters; ++i) {
+  // Without neutrons their shape parameters are free and mean nothing.
+  for (int i = A == Z ? 3 : 0; i < kParameters; ++i) {
     const double margin = 1e-4 * (upper[i] - lower[i]);
     if (x[i] < lower[i] + margin || x[i] > upper[i] - margin) {
       static const char* const names[kParameters] = {"R_n", "a_n", "gamma_n", "R_p", "a_p", "gamma_p"};
