@@ -2,18 +2,23 @@
 // read from standard input; see usage() or --help.
 #include <gsl/gsl_errno.h>
 
+#include <algorithm>
+#include <atomic>
+#include <charconv>
 #include <cstdio>
 #include <iostream>
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <vector>
 
 #include "model.hpp"
 
 namespace {
 
 constexpr std::string_view kHelp =
-    R"(usage: quenrik4-barriers [--model skyrme-etf|proximity-1977] [--verbose] < reactions > table
+    R"(usage: quenrik4-barriers [--model skyrme-etf|proximity-1977] [--jobs N] [--verbose] < reactions > table
 
 Reads reactions "A1 Z1 A2 Z2" from standard input, one per line ('#' starts a
 comment, blank lines are skipped), and writes one barrier-table record per
@@ -38,6 +43,8 @@ Models:
 
 Options:
   --model NAME    the model (default skyrme-etf)
+  --jobs N        compute N reactions at a time (default: one per core); the
+                  output is the same for any N
   --verbose       also write to standard error, per reaction, the model's
                   inputs (for skyrme-etf each ground state: energy, radii,
                   profile parameters) and V(R) on a 0.1 fm grid, for plotting
@@ -50,7 +57,7 @@ status is then 1.  Usage errors exit with status 2.
 
 Example:
   echo "48 20 208 82" | quenrik4-barriers
-    48   20  208   82    12.0556   183.7663    -3.5000    10.0000   178.7000
+    48   20  208   82    12.0571   183.7664    -3.4930    10.4153   177.0746
 )";
 
 bool parse_reaction(const std::string& text, barriers::Reaction& r, std::string& why) {
@@ -70,16 +77,55 @@ bool parse_reaction(const std::string& text, barriers::Reaction& r, std::string&
   return true;
 }
 
-void print_potential(const barriers::ReactionPotential& V) {
-  std::cerr << V.describe() << "# R (fm)  V (MeV)\n";
+std::string tabulate(const barriers::ReactionPotential& V) {
+  std::string out = V.describe() + "# R (fm)  V (MeV)\n";
   const auto range = V.search_range();
   char line[64];
   for (long i = 0;; ++i) {
     const double R = range.inner + 0.1 * double(i);
     if (R > range.outer + 1e-9) break;
     std::snprintf(line, sizeof line, "%8.3f %14.6f\n", R, V(R));
-    std::cerr << line;
+    out += line;
   }
+  return out;
+}
+
+// What one input line gives: a record, messages, or nothing.
+struct Outcome {
+  std::string record;
+  std::string messages;
+  bool skipped = false;
+};
+
+Outcome compute(barriers::Model& model, long number, const std::string& line, bool verbose) {
+  Outcome o;
+  const auto say = [&](const std::string& what) {
+    o.messages += "quenrik4-barriers: line " + std::to_string(number) + ": " + what + ": " + line + '\n';
+  };
+  const std::string text = line.substr(0, line.find('#'));
+  barriers::Reaction reaction;
+  std::string why;
+  if (!parse_reaction(text, reaction, why)) {
+    say(why);
+    o.skipped = true;
+    return o;
+  }
+  try {
+    const auto V = model.potential(reaction);
+    if (verbose) o.messages += tabulate(*V);
+    const auto result = barriers::barrier_of(*V, reaction);
+    if (!result.parameters) {
+      say(result.problem + "; no record written");
+      o.skipped = true;
+      return o;
+    }
+    if (!result.problem.empty()) say(result.problem);
+    o.record = barriers::format_record(reaction, *result.parameters) + '\n';
+  } catch (const barriers::ModelFailure& e) {
+    say(std::string("the model cannot bind the nucleus: ") + e.what());
+    o.skipped = true;
+  }
+  return o;
 }
 
 int usage_error(const std::string& message) {
@@ -92,6 +138,7 @@ int usage_error(const std::string& message) {
 int main(int argc, char** argv) {
   std::string_view model_name = barriers::kDefaultModel;
   bool verbose = false;
+  unsigned jobs = std::max(1u, std::thread::hardware_concurrency());
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (arg == "--help" || arg == "-h") {
@@ -100,12 +147,18 @@ int main(int argc, char** argv) {
     }
     if (arg == "--verbose") {
       verbose = true;
-    } else if (arg == "--model" && i + 1 < argc) {
+    } else if ((arg == "--model" || arg == "--jobs") && i + 1 == argc) {
+      return usage_error(std::string(arg) + " needs a value");
+    } else if (arg == "--model") {
       model_name = argv[++i];
     } else if (arg.starts_with("--model=")) {
       model_name = arg.substr(8);
-    } else if (arg == "--model") {
-      return usage_error("--model needs a name");
+    } else if (arg == "--jobs" || arg.starts_with("--jobs=")) {
+      const std::string_view value = arg == "--jobs" ? std::string_view(argv[++i]) : arg.substr(7);
+      const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), jobs);
+      if (ec != std::errc{} || end != value.data() + value.size() || jobs < 1) {
+        return usage_error("--jobs needs a positive integer, not " + std::string(value));
+      }
     } else {
       return usage_error("unknown argument " + std::string(arg));
     }
@@ -115,37 +168,30 @@ int main(int argc, char** argv) {
   // A failed numerical step is reported for its reaction, not by aborting.
   gsl_set_error_handler_off();
 
-  int status = 0;
+  std::vector<std::pair<long, std::string>> lines;
   std::string line;
   for (long number = 1; std::getline(std::cin, line); ++number) {
     const std::string text = line.substr(0, line.find('#'));
-    if (text.find_first_not_of(" \t\r") == std::string::npos) continue;
-    const auto skip = [&](const std::string& why) {
-      std::cerr << "quenrik4-barriers: line " << number << ": " << why << ": " << line << '\n';
-      status = 1;
-    };
+    if (text.find_first_not_of(" \t\r") != std::string::npos) lines.emplace_back(number, line);
+  }
 
-    barriers::Reaction reaction;
-    std::string why;
-    if (!parse_reaction(text, reaction, why)) {
-      skip(why);
-      continue;
+  std::vector<Outcome> outcomes(lines.size());
+  std::atomic<std::size_t> next{0};
+  const auto work = [&] {
+    for (std::size_t i; (i = next++) < lines.size();) {
+      outcomes[i] = compute(*model, lines[i].first, lines[i].second, verbose);
     }
-    try {
-      const auto V = model->potential(reaction);
-      if (verbose) print_potential(*V);
-      const auto result = barriers::barrier_of(*V, reaction);
-      if (!result.parameters) {
-        skip(result.problem + "; no record written");
-        continue;
-      }
-      if (!result.problem.empty()) {
-        std::cerr << "quenrik4-barriers: line " << number << ": " << result.problem << ": " << line << '\n';
-      }
-      std::cout << barriers::format_record(reaction, *result.parameters) << '\n';
-    } catch (const barriers::ModelFailure& e) {
-      skip(std::string("the model cannot bind the nucleus: ") + e.what());
-    }
+  };
+  std::vector<std::jthread> workers;
+  for (unsigned j = 1; j < std::min<std::size_t>(jobs, lines.size()); ++j) workers.emplace_back(work);
+  work();
+  workers.clear();
+
+  int status = 0;
+  for (const auto& o : outcomes) {
+    std::cerr << o.messages;
+    std::cout << o.record;
+    if (o.skipped) status = 1;
   }
   return status;
 }

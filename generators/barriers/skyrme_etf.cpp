@@ -44,30 +44,30 @@ class SkyrmePotential : public ReactionPotential {
 
 SearchRange search_range(const GroundState& nucleus1, const GroundState& nucleus2) {
   const double touching = sharp_radius(nucleus1) + sharp_radius(nucleus2);
-  return {0.5 * touching, touching + 5.0, 0.25};
+  return {0.5 * touching, touching + 3.0, 0.25};
 }
 
 const GroundState& SkyrmeEtf::ground_state_of(int A, int Z) {
-  std::shared_ptr<const std::variant<GroundState, std::string>> entry;
+  std::shared_future<Entry> entry;
+  std::promise<Entry> promise;
+  bool mine = false;
   {
     std::lock_guard lock(mutex_);
-    if (const auto found = cache_.find({A, Z}); found != cache_.end()) entry = found->second;
+    auto [found, inserted] = cache_.try_emplace({A, Z});
+    if (inserted) found->second = promise.get_future().share();
+    entry = found->second;
+    mine = inserted;
   }
-  if (!entry) {
-    // Computed outside the lock; two threads may both compute a nucleus
-    // once, with the same result, and the first one kept.
-    std::variant<GroundState, std::string> made;
+  if (mine) {
     try {
-      made = ground_state(A, Z, radial_);
+      promise.set_value(ground_state(A, Z, radial_));
     } catch (const UnboundNucleus& e) {
-      made = std::string(e.what());
+      promise.set_value(std::string(e.what()));
     }
-    std::lock_guard lock(mutex_);
-    entry = cache_.emplace(std::pair{A, Z}, std::make_shared<const std::variant<GroundState, std::string>>(made))
-                .first->second;
   }
-  if (const auto* why = std::get_if<std::string>(entry.get())) throw ModelFailure(*why);
-  return std::get<GroundState>(*entry);
+  const Entry& result = entry.get();
+  if (const auto* why = std::get_if<std::string>(&result)) throw ModelFailure(*why);
+  return std::get<GroundState>(result);
 }
 
 std::unique_ptr<ReactionPotential> SkyrmeEtf::potential(const Reaction& reaction) {

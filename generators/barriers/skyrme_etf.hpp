@@ -1,5 +1,6 @@
 #pragma once
 
+#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -27,12 +28,14 @@ class SkyrmeEtf : public Model {
  private:
   TwoCentreGrid grid_;
   RadialGrid radial_;
+  // A nucleus the model cannot bind keeps its reason.  The first thread to
+  // ask for a nucleus computes it; the others wait for its result.
+  using Entry = std::variant<GroundState, std::string>;
   std::mutex mutex_;
-  // A nucleus the model cannot bind keeps its reason.
-  std::map<std::pair<int, int>, std::shared_ptr<const std::variant<GroundState, std::string>>> cache_;
+  std::map<std::pair<int, int>, std::shared_future<Entry>> cache_;
 };
 
-// Searched from 5 fm outside the touching equivalent sharp spheres,
+// Searched from 3 fm outside the touching equivalent sharp spheres,
 // R_i = sqrt(5/3) r_rms,i, in to half their sum, in 0.25 fm steps.
 SearchRange search_range(const GroundState& nucleus1, const GroundState& nucleus2);
 

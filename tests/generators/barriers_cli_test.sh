@@ -16,7 +16,7 @@ for word in skyrme-etf proximity-1977 'A1 Z1 A2 Z2 R0 B0 -hw0 R_pocket V_pocket'
 done
 [ -z "$(ls -A)" ] || fail "--help left files behind: $(ls -A)"
 
-for args in "--model" "--model nonsense" "--frobnicate" "extra"; do
+for args in "--model" "--model nonsense" "--jobs 0" "--jobs=two" "--frobnicate" "extra"; do
   # shellcheck disable=SC2086
   "$tool" $args < /dev/null > out.txt 2> err.txt
   status=$?
@@ -54,6 +54,11 @@ expect_line 6 'Z1 = 9 exceeds A1 = 8'
 expect_line 7 'expected four integers'
 expect_line 8 'cannot bind.*A=4 Z=2'
 [ "$(wc -l < err.txt)" -eq 5 ] || fail "expected five messages: $(cat err.txt)"
+# The same records and messages, in the same order, from any number of jobs.
+"$tool" --jobs 1 < reactions.txt > out1.txt 2> err1.txt
+"$tool" --jobs=3 < reactions.txt > out3.txt 2> err3.txt
+cmp -s out1.txt out.txt && cmp -s out3.txt out.txt || fail "records depend on --jobs"
+cmp -s err1.txt err.txt && cmp -s err3.txt err.txt || fail "messages depend on --jobs"
 
 # The proximity model writes its contact-point pocket note but no failure.
 echo "16 8 208 82" | "$tool" --model=proximity-1977 > out.txt 2> err.txt || fail "proximity-1977 failed"
