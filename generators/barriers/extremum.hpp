@@ -8,6 +8,8 @@
 namespace barriers {
 
 // The grid walked from `outer` inward to `inner` in steps of `step` (fm).
+// `outer` lies beyond any barrier, where V falls outward; `step` is finer
+// than the distance between a barrier and its pocket.
 struct SearchRange {
   double inner = 0.0;
   double outer = 0.0;

@@ -1,5 +1,5 @@
 // quenrik4-barriers: barrier-table records for the reactions "A1 Z1 A2 Z2"
-// read from standard input; see usage() or --help.
+// read from standard input; see --help (kHelp below).
 #include <gsl/gsl_errno.h>
 
 #include <algorithm>

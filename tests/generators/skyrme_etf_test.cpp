@@ -171,9 +171,16 @@ TEST(FrozenDensity, CoulombLimitAndSymmetry) {
   // At the barrier the charge clouds overlap a little: a few keV.
   EXPECT_GT(k / 12.0 - V.coulomb(12.0), 1e-4);
   EXPECT_LT(k / 12.0 - V.coulomb(12.0), 0.05);
-  for (const double R : {9.0, 11.0, 12.0, 14.0}) {
+  // On the panel lattice both orders use the same nodes; off it they agree
+  // to the accuracy of the quadrature, some 1e-5 MeV where only the steep
+  // tails of the densities overlap.
+  for (const double R : {9.0, 11.0, 12.0}) {
     SCOPED_TRACE(R);
-    EXPECT_NEAR(V(R), swapped(R), 1e-6);
+    EXPECT_NEAR(V(R), swapped(R), 1e-9);
+  }
+  for (const double R : {9.4, 12.3, 13.7}) {
+    SCOPED_TRACE(R);
+    EXPECT_NEAR(V(R), swapped(R), 5e-5);
   }
 }
 
