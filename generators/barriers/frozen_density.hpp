@@ -1,5 +1,8 @@
 #pragma once
 
+#include <algorithm>
+#include <cmath>
+#include <numbers>
 #include <vector>
 
 #include "ground_state.hpp"
@@ -76,7 +79,7 @@ double integrate_axial(const Integrand& f, double z_lo, double z_hi, const PerpM
   // and r_perp) and cover the region whole: as the region moves, only
   // panels where the integrand is negligible come and go, so the integral
   // is a smooth function of where the region lies.
-  constexpr double kTwoPi = 2.0 * 3.14159265358979323846;
+  constexpr double kTwoPi = 2.0 * std::numbers::pi;
   const auto& x = rule.nodes();
   const auto& w = rule.weights();
   const auto first = static_cast<long>(std::floor(z_lo / panel));

@@ -201,7 +201,8 @@ struct Search {
     // gradient coefficient turns negative at high density); a wall keeps
     // the optimiser out.
     if (!(centre < kMaxCentralDensity)) return 1e6 * (1.0 + centre);
-    return radial_energy(s.n, s.p, grid.step).total();
+    const double E = radial_energy(s.n, s.p, grid.step).total();
+    return std::isfinite(E) ? E : 1e6;
   }
 };
 
