@@ -1,56 +1,197 @@
-// quenrik4-barriers: barrier parameters of the proximity potential for the
-// reactions "A1 Z1 A2 Z2" read from standard input, one per line ('#' starts
-// a comment, blank lines are skipped), written to standard output as records
-// of the barrier table ETF2_SkM.txt:
-//
-//   A1 Z1 A2 Z2 R0 B0 -hw0 R_pocket V_pocket
-//
-// Integers as %4d, the rest as %10.4f, one blank between fields, LF at the end
-// of every record.  Exit status 1 when a line is malformed or a reaction has
-// no barrier (the other reactions are still written), else 0.
+// quenrik4-barriers: barrier-table records for the reactions "A1 Z1 A2 Z2"
+// read from standard input; see --help (kHelp below).
+#include <gsl/gsl_errno.h>
+
+#include <algorithm>
+#include <atomic>
+#include <charconv>
+#include <cstdio>
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
 
-#include "barriers_model.hpp"
+#include "model.hpp"
 
 namespace {
 
-bool parse_reaction(const std::string& text, barriers::Reaction& r) {
+constexpr std::string_view kHelp =
+    R"(usage: quenrik4-barriers [--model skyrme-etf|proximity-1977] [--jobs N] [--verbose] < reactions > table
+
+Reads reactions "A1 Z1 A2 Z2" from standard input, one per line ('#' starts a
+comment, blank lines are skipped), and writes one barrier-table record per
+reaction to standard output, in the layout the program reads as ETF2_SkM.txt:
+
+  A1 Z1 A2 Z2 R0 B0 -hw0 R_pocket V_pocket
+
+integers as %4d, the rest as %10.4f (fm and MeV), one blank between fields, LF
+after each record.  R0 and B0 are the outermost maximum of the potential V(R)
+between the centres, hw0 = hbar c sqrt(|V''(R0)|/mu c^2), and R_pocket, V_pocket
+the minimum of V nearest inside R0 (the capture pocket).
+
+Models:
+  skyrme-etf      (default) frozen-density potential of the SkM* Skyrme energy
+                  density with the extended Thomas-Fermi kinetic and spin-orbit
+                  densities to order hbar^2; each nucleus' ground state is
+                  found by minimising its energy, once per nucleus.  A reaction
+                  whose V(R) has no maximum or no pocket gets no record.
+  proximity-1977  the proximity potential of Blocki et al. (1977) plus the
+                  Coulomb potential of a charged sphere; without a pocket the
+                  contact point is taken.
+
+Options:
+  --model NAME    the model (default skyrme-etf)
+  --jobs N        compute N reactions at a time (default: one per core); the
+                  output is the same for any N
+  --verbose       also write to standard error, per reaction, the model's
+                  inputs (for skyrme-etf each ground state: energy, radii,
+                  profile parameters) and V(R) on a 0.1 fm grid, for plotting
+  --help          this text
+
+A reaction that cannot be computed (a malformed line, Z < 1, Z > A, a nucleus
+the model cannot bind, no barrier, no pocket) is reported on standard error
+with its line number and skipped; the others are still written, and the exit
+status is then 1.  Usage errors exit with status 2.
+
+Example:
+  echo "48 20 208 82" | quenrik4-barriers
+    48   20  208   82    12.0571   183.7664    -3.4930    10.4153   177.0746
+)";
+
+bool parse_reaction(const std::string& text, barriers::Reaction& r, std::string& why) {
   std::istringstream in(text);
-  if (!(in >> r.A1 >> r.Z1 >> r.A2 >> r.Z2)) return false;
   std::string rest;
-  if (in >> rest) return false;
-  return r.Z1 >= 1 && r.Z1 <= r.A1 && r.Z2 >= 1 && r.Z2 <= r.A2;
+  if (!(in >> r.A1 >> r.Z1 >> r.A2 >> r.Z2) || (in >> rest)) {
+    why = "expected four integers A1 Z1 A2 Z2";
+    return false;
+  }
+  for (const auto& [A, Z, i] : {std::tuple{r.A1, r.Z1, 1}, std::tuple{r.A2, r.Z2, 2}}) {
+    std::ostringstream out;
+    if (Z < 1) out << "Z" << i << " = " << Z << " is below 1";
+    if (Z >= 1 && Z > A) out << "Z" << i << " = " << Z << " exceeds A" << i << " = " << A;
+    why = out.str();
+    if (!why.empty()) return false;
+  }
+  return true;
+}
+
+std::string tabulate(const barriers::ReactionPotential& V) {
+  std::string out = V.describe() + "# R (fm)  V (MeV)\n";
+  const auto range = V.search_range();
+  char line[64];
+  for (long i = 0;; ++i) {
+    const double R = range.inner + 0.1 * double(i);
+    if (R > range.outer + 1e-9) break;
+    std::snprintf(line, sizeof line, "%8.3f %14.6f\n", R, V(R));
+    out += line;
+  }
+  return out;
+}
+
+// What one input line gives: a record, messages, or nothing.
+struct Outcome {
+  std::string record;
+  std::string messages;
+  bool skipped = false;
+};
+
+Outcome compute(barriers::Model& model, long number, const std::string& line, bool verbose) {
+  Outcome o;
+  const auto say = [&](const std::string& what) {
+    o.messages += "quenrik4-barriers: line " + std::to_string(number) + ": " + what + ": " + line + '\n';
+  };
+  const std::string text = line.substr(0, line.find('#'));
+  barriers::Reaction reaction;
+  std::string why;
+  if (!parse_reaction(text, reaction, why)) {
+    say(why);
+    o.skipped = true;
+    return o;
+  }
+  try {
+    const auto V = model.potential(reaction);
+    if (verbose) o.messages += tabulate(*V);
+    const auto result = barriers::barrier_of(*V, reaction);
+    if (!result.parameters) {
+      say(result.problem + "; no record written");
+      o.skipped = true;
+      return o;
+    }
+    if (!result.problem.empty()) say(result.problem);
+    o.record = barriers::format_record(reaction, *result.parameters) + '\n';
+  } catch (const barriers::ModelFailure& e) {
+    say(std::string("the model cannot bind the nucleus: ") + e.what());
+    o.skipped = true;
+  }
+  return o;
+}
+
+int usage_error(const std::string& message) {
+  std::cerr << "quenrik4-barriers: " << message << " (see --help)\n";
+  return 2;
 }
 
 }  // namespace
 
-int main() {
-  int status = 0;
+int main(int argc, char** argv) {
+  std::string_view model_name = barriers::kDefaultModel;
+  bool verbose = false;
+  unsigned jobs = std::max(1u, std::thread::hardware_concurrency());
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--help" || arg == "-h") {
+      std::cout << kHelp;
+      return 0;
+    }
+    if (arg == "--verbose") {
+      verbose = true;
+    } else if ((arg == "--model" || arg == "--jobs") && i + 1 == argc) {
+      return usage_error(std::string(arg) + " needs a value");
+    } else if (arg == "--model") {
+      model_name = argv[++i];
+    } else if (arg.starts_with("--model=")) {
+      model_name = arg.substr(8);
+    } else if (arg == "--jobs" || arg.starts_with("--jobs=")) {
+      const std::string_view value = arg == "--jobs" ? std::string_view(argv[++i]) : arg.substr(7);
+      const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), jobs);
+      if (ec != std::errc{} || end != value.data() + value.size() || jobs < 1) {
+        return usage_error("--jobs needs a positive integer, not " + std::string(value));
+      }
+    } else {
+      return usage_error("unknown argument " + std::string(arg));
+    }
+  }
+  const auto model = barriers::make_model(model_name);
+  if (!model) return usage_error("unknown model " + std::string(model_name));
+  // A failed numerical step is reported for its reaction, not by aborting.
+  gsl_set_error_handler_off();
+
+  std::vector<std::pair<long, std::string>> lines;
   std::string line;
   for (long number = 1; std::getline(std::cin, line); ++number) {
     const std::string text = line.substr(0, line.find('#'));
-    if (text.find_first_not_of(" \t\r") == std::string::npos) continue;
+    if (text.find_first_not_of(" \t\r") != std::string::npos) lines.emplace_back(number, line);
+  }
 
-    barriers::Reaction reaction;
-    if (!parse_reaction(text, reaction)) {
-      std::cerr << "quenrik4-barriers: line " << number << ": expected A1 Z1 A2 Z2 (integers, 1 <= Z <= A): " << line
-                << '\n';
-      status = 1;
-      continue;
+  std::vector<Outcome> outcomes(lines.size());
+  std::atomic<std::size_t> next{0};
+  const auto work = [&] {
+    for (std::size_t i; (i = next++) < lines.size();) {
+      outcomes[i] = compute(*model, lines[i].first, lines[i].second, verbose);
     }
-    const auto p = barriers::barrier_parameters(reaction);
-    if (!p) {
-      std::cerr << "quenrik4-barriers: line " << number << ": no barrier for " << text << '\n';
-      status = 1;
-      continue;
-    }
-    if (p->pocket_at_contact) {
-      std::cerr << "quenrik4-barriers: line " << number << ": no minimum inside R0, pocket taken at contact for "
-                << text << '\n';
-    }
-    std::cout << barriers::format_record(reaction, *p) << '\n';
+  };
+  std::vector<std::jthread> workers;
+  for (unsigned j = 1; j < std::min<std::size_t>(jobs, lines.size()); ++j) workers.emplace_back(work);
+  work();
+  workers.clear();
+
+  int status = 0;
+  for (const auto& o : outcomes) {
+    std::cerr << o.messages;
+    std::cout << o.record;
+    if (o.skipped) status = 1;
   }
   return status;
 }

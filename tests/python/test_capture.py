@@ -15,6 +15,7 @@ EXE = os.environ["QUENRIK4_EXE"]
 DATA = os.environ["QUENRIK4_DATA_DIR"]
 BARRIERS = os.path.join(DATA, "ETF2_SkM.txt")
 MASSES = os.path.join(DATA, "Mexcess.WS4")
+PROXIMITY = os.path.join(DATA, "proximity-1977.txt")
 
 
 def run_program(folder, reply, barriers=BARRIERS, masses=MASSES):
@@ -122,7 +123,7 @@ def test_sigma_at_is_the_same_fold():
 
 def test_tables_and_calls_are_independent():
     masses = quenrik4.MassTable(MASSES)
-    barriers = quenrik4.BarrierTable(BARRIERS)
+    barriers = quenrik4.BarrierTable(PROXIMITY)
     assert barriers.lookup(208, 82, 48, 20) == (12.2388, 181.1315, 4.4463, 181.1315 - 163.8531)
     assert masses.mass_excess(208, 82) == pytest.approx(-21.7, abs=0.1)
     first = quenrik4.capture(48, 20, 208, 82, barriers=barriers, masses=masses)
@@ -156,7 +157,7 @@ def test_tables_and_calls_are_independent():
          "The barrier parameters for this system are not available!"),
         (lambda: quenrik4.capture(36, 16, 96, 40, masses=MASSES),
          "The barrier parameters for this system are not available!"),
-        (lambda: quenrik4.capture(136, 54, 208, 82, barriers=BARRIERS, masses=MASSES), "Capture pocket too shallow!"),
+        (lambda: quenrik4.capture(136, 54, 208, 82, barriers=PROXIMITY, masses=MASSES), "Capture pocket too shallow!"),
         (lambda: quenrik4.capture(48, 20, 208, 82, barriers=BARRIERS, masses=MASSES, R0=12.0),
          "R0, B0, hw0 and Bcap go together"),
         (lambda: quenrik4.BarrierTable(BARRIERS).lookup(1, 1, 1, 1),

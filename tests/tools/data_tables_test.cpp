@@ -3,6 +3,7 @@
 // record (an empty line there is a read error for the program).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <fstream>
@@ -118,23 +119,30 @@ TEST(MassTable, KnownMassExcesses) {
 
 struct TableReaction {
   double A1, Z1, A2, Z2;
+  bool skyrme_record = true;  // false where reactions.txt says the Skyrme model gives none
 };
 
 std::vector<TableReaction> reaction_list() {
   std::vector<TableReaction> list;
   for (const auto& line : split(read_file("reactions.txt"), '\n')) {
     const auto v = numbers(line.substr(0, line.find('#')));
-    if (v.size() == 4) list.push_back({v[0], v[1], v[2], v[3]});
+    if (v.size() == 4) list.push_back({v[0], v[1], v[2], v[3], line.find("no record") == std::string::npos});
   }
   return list;
 }
 
-TEST(BarrierTable, NineNumbersPerRecordOneRecordPerListedReaction) {
-  const auto lines = records("ETF2_SkM.txt");
-  const auto reactions = reaction_list();
+// ETF2_SkM.txt (Skyrme) holds the listed reactions but those marked "no
+// record"; proximity-1977.txt holds them all.
+class BarrierTable : public testing::TestWithParam<const char*> {};
+
+TEST_P(BarrierTable, NineNumbersPerRecordOneRecordPerListedReaction) {
+  const std::string name = GetParam();
+  const auto lines = records(name);
+  auto reactions = reaction_list();
+  if (name == "ETF2_SkM.txt") std::erase_if(reactions, [](const TableReaction& r) { return !r.skyrme_record; });
   ASSERT_EQ(lines.size(), reactions.size());
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    SCOPED_TRACE(testing::Message() << "line " << i + 1 << ": " << lines[i]);
+    SCOPED_TRACE(testing::Message() << name << " line " << i + 1 << ": " << lines[i]);
     const auto v = numbers(lines[i]);
     ASSERT_EQ(v.size(), 9u);
     EXPECT_EQ(v[0], reactions[i].A1);
@@ -149,7 +157,9 @@ TEST(BarrierTable, NineNumbersPerRecordOneRecordPerListedReaction) {
   }
 }
 
-TEST(BarrierTable, ReactionNucleiAndCompoundNucleiAreInTheMassTable) {
+INSTANTIATE_TEST_SUITE_P(Tables, BarrierTable, testing::Values("ETF2_SkM.txt", "proximity-1977.txt"));
+
+TEST(BarrierTables, ReactionNucleiAndCompoundNucleiAreInTheMassTable) {
   const auto table = mass_excesses();
   for (const auto& r : reaction_list()) {
     EXPECT_TRUE(table.contains({int(r.Z1), int(r.A1)})) << r.A1 << " " << r.Z1;

@@ -63,7 +63,7 @@ def points_from_model(masses, quenrik4, truth, relative_error, seed):
     return fit.Points(E, sigma, d_sigma, np.zeros_like(E))
 
 
-START = dict(synthetic.TRUTH, B0=181.1315, hw0=4.4463)
+START = dict(synthetic.TRUTH, B0=183.7664, hw0=3.4930)
 
 
 def test_pulls_of_B0_and_hw0_over_20_seeds(quenrik4, masses):
@@ -124,7 +124,7 @@ def test_the_example_end_to_end(quenrik4, tmp_path):
     table.write_text(record + "\n")
     R0, B0, hw0, Bcap = quenrik4.BarrierTable(str(table)).lookup(48, 20, 208, 82)
     assert (B0, hw0) == pytest.approx((best["B0"], best["hw0"]), abs=5e-5)
-    assert (R0, Bcap) == pytest.approx((12.2388, 17.2784), abs=2e-4)
+    assert (R0, Bcap) == pytest.approx((12.0571, 6.6918), abs=2e-4)
 
     png, svg = tmp_path / f"{EXAMPLE.stem}-fit.png", tmp_path / f"{EXAMPLE.stem}-fit.svg"
     if "gnuplot not found" in err:

@@ -1,4 +1,4 @@
-#include "barriers_model.hpp"
+#include "proximity_1977.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +11,10 @@ namespace {
 using barriers::Reaction;
 
 const Reaction kO16Pb208{16, 8, 208, 82};
+
+std::optional<barriers::BarrierParameters> proximity_barrier(const Reaction& reaction) {
+  return barriers::barrier_of(*barriers::Proximity1977().potential(reaction), reaction).parameters;
+}
 const Reaction kCa48Pb208{48, 20, 208, 82};
 
 TEST(Proximity, PhiAndSlopeOnBothBranches) {
@@ -69,9 +73,9 @@ TEST(Potential, NuclearAndCoulombParts) {
   // Z1 Z2 e^2 = 944.616384 MeV fm.  48Ca + 208Pb: C1 + C2 = 10.68408 fm,
   // Rbar = 2.46786 fm, Rc = 11.85345 fm, Z1 Z2 e^2 = 2361.54096 MeV fm.
   const Row rows[] = {
-      {kO16Pb208, 11.0, -6.538066591054893, 944.616384 / 11.0},   // tail, outside Rc
-      {kO16Pb208, 9.0, -40.47298672193784, 101.99378095224534},   // overlap, inside Rc
-      {kO16Pb208, 5.0, 70.96086243172454, 125.02808324896858},    // deep inside the turn
+      {kO16Pb208, 11.0, -6.538066591054893, 944.616384 / 11.0},  // tail, outside Rc
+      {kO16Pb208, 9.0, -40.47298672193784, 101.99378095224534},  // overlap, inside Rc
+      {kO16Pb208, 5.0, 70.96086243172454, 125.02808324896858},   // deep inside the turn
       {kCa48Pb208, 12.0, -16.256796471401948, 2361.54096 / 12.0},
   };
   for (const auto& row : rows) {
@@ -109,49 +113,18 @@ TEST(Potential, DerivativesMatchDifferences) {
   }
 }
 
-TEST(Extremum, FindsTheOutermostOneOfTheKindAsked) {
-  using barriers::Extremum;
-  const auto cosine = [](double x) { return std::cos(x); };  // f = sin
-  const auto line = [](double x) { return 2.0 - x; };       // f = 2x - x^2/2
-  struct Row {
-    const char* name;
-    std::function<double(double)> dfdr;
-    double lo, hi;
-    Extremum kind;
-    std::optional<double> expected;
-  };
-  const double pi = std::numbers::pi;
-  const Row rows[] = {
-      {"sin max", cosine, 0.0, 10.0, Extremum::maximum, 2.5 * pi},
-      {"sin min", cosine, 0.0, 10.0, Extremum::minimum, 1.5 * pi},
-      {"sin max below hi", cosine, 0.0, 7.0, Extremum::maximum, 0.5 * pi},
-      {"sin no min", cosine, 0.0, 4.0, Extremum::minimum, std::nullopt},
-      {"max on a grid point", line, 0.0, 4.0, Extremum::maximum, 2.0},
-      {"max at the last step", line, 1.995, 4.0, Extremum::maximum, 2.0},
-      {"no min of a parabola", line, 0.0, 4.0, Extremum::minimum, std::nullopt},
-  };
-  for (const auto& row : rows) {
-    SCOPED_TRACE(row.name);
-    const auto found = barriers::outermost_extremum(row.dfdr, row.lo, row.hi, row.kind);
-    ASSERT_EQ(found.has_value(), row.expected.has_value());
-    if (found) {
-      EXPECT_NEAR(*found, *row.expected, 1e-8);
-    }
-  }
-}
-
 // The barrier and the pocket of every shipped reaction, checked against a
 // fine scan of V that knows nothing of derivatives.
 TEST(BarrierParameters, AgreeWithAFineScan) {
   const std::vector<Reaction> reactions = {
-      {16, 8, 208, 82},  {40, 20, 40, 20},  {58, 28, 58, 28},  {48, 20, 208, 82},  {50, 22, 208, 82},
-      {54, 24, 208, 82}, {64, 28, 208, 82}, {70, 30, 208, 82}, {48, 20, 238, 92},  {48, 20, 244, 94},
+      {16, 8, 208, 82},  {40, 20, 40, 20},  {58, 28, 58, 28},   {48, 20, 208, 82}, {50, 22, 208, 82},
+      {54, 24, 208, 82}, {64, 28, 208, 82}, {70, 30, 208, 82},  {48, 20, 238, 92}, {48, 20, 244, 94},
       {48, 20, 248, 96}, {86, 36, 208, 82}, {136, 54, 208, 82},
   };
   for (const auto& reaction : reactions) {
     SCOPED_TRACE(testing::Message() << reaction.A1 << "+" << reaction.A2);
     const barriers::Potential V(reaction);
-    const auto p = barriers::barrier_parameters(reaction);
+    const auto p = proximity_barrier(reaction);
     ASSERT_TRUE(p.has_value());
     ASSERT_FALSE(p->pocket_at_contact);
     EXPECT_DOUBLE_EQ(p->B0, V(p->R0));
@@ -188,21 +161,22 @@ TEST(BarrierParameters, AgreeWithAFineScan) {
     };
     const double r_top = fine(r_max, 1.0);
     const double r_bottom = fine(r_min, -1.0);
-    EXPECT_GE(p->B0, V(r_top));
-    EXPECT_LE(p->V_pocket, V(r_bottom));
+    // Located from values, the extremum is as good as the scan's best up to
+    // the rounding of V itself.
+    EXPECT_GE(p->B0, V(r_top) - 1e-12 * p->B0);
+    EXPECT_LE(p->V_pocket, V(r_bottom) + 1e-12 * p->B0);
     EXPECT_NEAR(p->R0, r_top, 2e-6);
     EXPECT_NEAR(p->R_pocket, r_bottom, 2e-6);
 
     const double h = 1e-3;
     const double curvature = (V(p->R0 + h) - 2 * p->B0 + V(p->R0 - h)) / (h * h);
-    const double mu = double(reaction.A1) * reaction.A2 / (reaction.A1 + reaction.A2) *
-                      barriers::kAtomicMassUnit;
+    const double mu = double(reaction.A1) * reaction.A2 / (reaction.A1 + reaction.A2) * barriers::kAtomicMassUnit;
     EXPECT_NEAR(p->hw0, barriers::kHbarC * std::sqrt(-curvature / mu), 1e-5);
   }
 }
 
 TEST(BarrierParameters, NoneWhereCoulombOutweighsTheNuclearPull) {
-  EXPECT_FALSE(barriers::barrier_parameters({238, 92, 238, 92}).has_value());
+  EXPECT_FALSE(proximity_barrier({238, 92, 238, 92}).has_value());
 }
 
 TEST(Record, FixedColumns) {

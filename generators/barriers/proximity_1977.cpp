@@ -1,10 +1,9 @@
-#include "barriers_model.hpp"
+#include "proximity_1977.hpp"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <numbers>
-#include <system_error>
+#include <sstream>
 
 namespace barriers {
 
@@ -26,7 +25,7 @@ constexpr double kXiFar = 20.0;
 // Keeps the search at positive distances for the lightest pairs, whose
 // contact distance is below 1.37 fm.
 constexpr double kRNear = 0.1;
-constexpr double kBracketWidth = 1e-9;
+constexpr double kStep = 0.01;
 
 }  // namespace
 
@@ -104,80 +103,33 @@ double Potential::second_derivative(double r) const {
   return nuclear + coulomb;
 }
 
-std::optional<double> outermost_extremum(const std::function<double(double)>& dfdr, double lo, double hi, Extremum kind,
-                                         double step) {
-  // For a maximum f' falls through zero (positive on the inner side), for a
-  // minimum it rises through zero.
-  const double sign = kind == Extremum::maximum ? 1.0 : -1.0;
-  const auto n = static_cast<long>(std::ceil((hi - lo) / step));
-  double right = hi;
-  double d_right = sign * dfdr(right);
-  for (long i = 1; i <= n; ++i) {
-    const double left = i == n ? lo : hi - double(i) * step;
-    const double d_left = sign * dfdr(left);
-    if (d_left > 0.0 && d_right <= 0.0) {
-      double a = left;
-      double b = right;
-      while (b - a > kBracketWidth) {
-        const double mid = 0.5 * (a + b);
-        if (sign * dfdr(mid) > 0.0) {
-          a = mid;
-        } else {
-          b = mid;
-        }
-      }
-      return 0.5 * (a + b);
-    }
-    right = left;
-    d_right = d_left;
-  }
-  return std::nullopt;
-}
-
-std::optional<BarrierParameters> barrier_parameters(const Reaction& reaction) {
-  const Potential V(reaction);
-  const auto dV = [&V](double r) { return V.derivative(r); };
-  const double lo = std::max(V.contact() + kXiTurn * kB, kRNear);
-
-  const auto R0 = outermost_extremum(dV, lo, V.contact() + kXiFar * kB, Extremum::maximum);
-  if (!R0) return std::nullopt;
-
-  BarrierParameters p;
-  p.R0 = *R0;
-  p.B0 = V(p.R0);
-  const double mu = double(reaction.A1) * reaction.A2 / (reaction.A1 + reaction.A2) * kAtomicMassUnit;
-  p.hw0 = kHbarC * std::sqrt(std::fabs(V.second_derivative(p.R0)) / mu);
-
-  if (const auto pocket = outermost_extremum(dV, lo, p.R0, Extremum::minimum)) {
-    p.R_pocket = *pocket;
-  } else {
-    p.R_pocket = V.contact();
-    p.pocket_at_contact = true;
-  }
-  p.V_pocket = V(p.R_pocket);
-  return p;
-}
-
 namespace {
 
-void append_field(std::string& out, int width, auto value, auto... format) {
-  char buffer[64];
-  const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, format...);
-  const auto length = ec == std::errc{} ? end - buffer : 0;
-  if (!out.empty()) out += ' ';
-  if (length < width) out.append(static_cast<std::size_t>(width - length), ' ');
-  out.append(buffer, static_cast<std::size_t>(length));
-}
+class ProximityPotential : public ReactionPotential {
+ public:
+  explicit ProximityPotential(const Reaction& reaction) : V_(reaction), reaction_(reaction) {}
+  double operator()(double R) const override { return V_(R); }
+  double curvature(double R) const override { return V_.second_derivative(R); }
+  SearchRange search_range() const override {
+    return {std::max(V_.contact() + kXiTurn * kB, kRNear), V_.contact() + kXiFar * kB, kStep};
+  }
+  std::optional<double> pocket_fallback() const override { return V_.contact(); }
+  std::string describe() const override {
+    std::ostringstream out;
+    out << "# proximity-1977: C1 = " << central_radius(reaction_.A1) << " fm, C2 = " << central_radius(reaction_.A2)
+        << " fm, gamma = " << surface_tension(reaction_) << " MeV/fm^2, Rc = " << V_.Rc() << " fm\n";
+    return out.str();
+  }
+
+ private:
+  Potential V_;
+  Reaction reaction_;
+};
 
 }  // namespace
 
-std::string format_record(const Reaction& reaction, const BarrierParameters& p) {
-  std::string out;
-  for (const int n : {reaction.A1, reaction.Z1, reaction.A2, reaction.Z2}) append_field(out, 4, n);
-  for (const double x : {p.R0, p.B0, -p.hw0, p.R_pocket, p.V_pocket}) {
-    append_field(out, 10, x, std::chars_format::fixed, 4);
-  }
-  return out;
+std::unique_ptr<ReactionPotential> Proximity1977::potential(const Reaction& reaction) {
+  return std::make_unique<ProximityPotential>(reaction);
 }
 
 }  // namespace barriers
