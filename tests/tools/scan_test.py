@@ -69,7 +69,7 @@ class ScanOfTheFixtureReactions(unittest.TestCase):
         progress = [line for line in self.done.stderr.decode().splitlines() if line.startswith("scan: [")]
         self.assertEqual(len(progress), 4)
         self.assertIn("scan: [4/4] ", progress[3])
-        self.assertRegex(progress[3], r"/s, \d\d:\d\d:\d\d left\)$")
+        self.assertRegex(progress[3], r"/s, \d\d+:\d\d:\d\d left\)$")
 
     def test_status_of_each_reaction(self):
         self.assertEqual([(r["status"], r["barriers"]) for r in self.rows],
