@@ -299,6 +299,14 @@ class GeneratedBarriers(unittest.TestCase):
         self.assertIn("fake: line 2: pocket taken at contact", remark["warnings"])
         self.assertEqual((table["status"], table["barriers"]), ("ok", "table"))
 
+    def test_a_generator_that_fails_fails_the_scan(self):
+        with tempfile.TemporaryDirectory() as folder:
+            broken = write(folder, "broken-barriers", "#!/bin/sh\necho 'cannot read the functional' >&2\nexit 3\n")
+            broken.chmod(0o755)
+            done = scan("--generate-barriers", "--barriers-exe", broken, FIXTURES / "reactions.txt")
+        self.assertEqual((done.returncode, done.stdout), (1, b""))
+        self.assertIn("cannot read the functional", done.stderr.decode())
+
 
 class Interruption(unittest.TestCase):
     def test_ctrl_c_leaves_complete_rows_and_no_scratch_folders(self):
