@@ -8,8 +8,9 @@
 #   tools/scan --merge OUTDIR/part-*.csv > scan.csv     # once every task is done
 #
 # The scan options are tools/scan's (--estar, --generate-barriers, tables...);
-# --jobs defaults to the task's CPUs (sbatch -c N). QUENRIK4_SCAN names the scan
-# tool when it is not tools/scan below the submit folder.
+# --jobs defaults to the task's CPUs (sbatch -c N). With --generate-barriers,
+# task K saves the records it made to OUTDIR/barriers-K.txt. QUENRIK4_SCAN
+# names the scan tool when it is not tools/scan below the submit folder.
 set -euo pipefail
 
 if (($# < 2)) || [[ -z ${SLURM_ARRAY_TASK_ID:-} ]]; then
@@ -42,7 +43,15 @@ trap 'rm -f "$partial"' EXIT
 trap 'exit 143' TERM
 trap 'exit 130' INT
 
-jobs=()
-[[ -n ${SLURM_CPUS_PER_TASK:-} ]] && jobs=(--jobs "$SLURM_CPUS_PER_TASK")
-"$scan" --part "$SLURM_ARRAY_TASK_ID/$SLURM_ARRAY_TASK_COUNT" "${jobs[@]}" "$@" "$reactions" >"$partial"
+extra=()
+[[ -n ${SLURM_CPUS_PER_TASK:-} ]] && extra=(--jobs "$SLURM_CPUS_PER_TASK")
+for option in "$@"; do
+  case $option in
+    --save-barriers*)
+      echo "scan-slurm: every task would write the same file; the records are saved to $outdir/barriers-K.txt" >&2
+      exit 2 ;;
+    --generate-barriers) extra+=(--save-barriers "$outdir/barriers-$SLURM_ARRAY_TASK_ID.txt") ;;
+  esac
+done
+"$scan" --part "$SLURM_ARRAY_TASK_ID/$SLURM_ARRAY_TASK_COUNT" "${extra[@]}" "$@" "$reactions" >"$partial"
 mv "$partial" "$part"

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """tools/scan-slurm.sh as a job array on a single-node Slurm cluster that this test starts.
 
-usage: scan_slurm_test.py QUENRIK4 TOOLS_DIR FIXTURE_DIR
+usage: scan_slurm_test.py QUENRIK4 TOOLS_DIR FIXTURE_DIR QUENRIK4_BARRIERS
 
 Needs root (munged and the Slurm daemons run as root here) and the Debian
 packages munge and slurm-wlm; exits 77 (skipped) with the reason otherwise.
@@ -20,7 +20,7 @@ import tempfile
 import time
 from pathlib import Path
 
-EXE, TOOLS, FIXTURES = (Path(a) for a in sys.argv[1:4])
+EXE, TOOLS, FIXTURES, GENERATOR = (Path(a) for a in sys.argv[1:5])
 SKIP = 77
 WAIT_SECONDS = 120
 TASKS = 3
@@ -162,8 +162,11 @@ def main():
         reactions = work / "reactions.txt"
         reactions.write_text("".join((FIXTURES / "reactions.txt").read_text() for _ in range(3)))
         options = ["--exe", str(EXE), "--barriers", str(FIXTURES / "ETF2_SkM.txt"),
-                   "--masses", str(FIXTURES / "Mexcess.WS4"), "--estar", "30"]
-        single = subprocess.run([str(TOOLS / "scan"), *options, str(reactions)], capture_output=True)
+                   "--masses", str(FIXTURES / "Mexcess.WS4"), "--estar", "30",
+                   "--generate-barriers", "--barriers-exe", str(GENERATOR)]
+        saved = work / "generated.txt"
+        single = subprocess.run([str(TOOLS / "scan"), *options, "--save-barriers", str(saved), str(reactions)],
+                                capture_output=True)
         assert single.returncode == 0, single.stderr.decode()
 
         # From the source tree, as the script's users do.
@@ -181,6 +184,10 @@ def main():
         merged = subprocess.run([str(TOOLS / "scan"), "--merge", *map(str, parts)], capture_output=True)
         assert merged.returncode == 0, merged.stderr.decode()
         assert merged.stdout == single.stdout, "the merged parts differ from the single run"
+        assert b",generated," in single.stdout, "no generated row"
+        made = {record for k in range(1, TASKS + 1)
+                for record in (work / "parts" / f"barriers-{k}.txt").read_text().splitlines()}
+        assert made == set(saved.read_text().splitlines()), (made, saved.read_text())
         print(f"{TASKS} array tasks merged give the single run's {len(single.stdout)} bytes")
         return 0
     except (AssertionError, subprocess.TimeoutExpired):
