@@ -174,11 +174,11 @@ class ReactionLists(unittest.TestCase):
         self.assertIn("t.txt, line 2: expected A Z", done.stderr.decode())
 
     def test_usage_errors(self):
-        for arguments in (["--part", "4/3", FIXTURES / "reactions.txt"], ["--part", "0/3", FIXTURES / "reactions.txt"],
-                          ["--estar", "30,x", FIXTURES / "reactions.txt"], ["--projectiles", FIXTURES / "reactions.txt"],
-                          [FIXTURES / "reactions.txt", "--projectiles", "p", "--targets", "t"],
-                          ["--save-barriers", "x", FIXTURES / "reactions.txt"], [FIXTURES / "no-such-list"],
-                          ["--barriers-exe", "/nonexistent", "--generate-barriers", FIXTURES / "reactions.txt"]):
+        listing = FIXTURES / "reactions.txt"
+        for arguments in (["--part", "4/3", listing], ["--part", "0/3", listing], ["--estar", "30,x", listing],
+                          ["--projectiles", listing], [listing, "--projectiles", "p", "--targets", "t"],
+                          ["--save-barriers", "x", listing], [FIXTURES / "no-such-list"],
+                          ["--barriers-exe", "/nonexistent", "--generate-barriers", listing]):
             with self.subTest(arguments):
                 done = scan(*arguments)
                 self.assertEqual(done.returncode, 2, done.stderr.decode())
