@@ -1,30 +1,51 @@
 #!/usr/bin/python3
 """tools/scan against small fixture tables and the real quenrik4.
 
-usage: scan_test.py QUENRIK4 TOOLS_DIR FIXTURE_DIR
+usage: scan_test.py QUENRIK4 TOOLS_DIR FIXTURE_DIR QUENRIK4_BARRIERS
 """
 
 import csv
 import io
+import os
+import shutil
+import signal
 import subprocess
 import sys
 import tempfile
 import unittest
+from decimal import Decimal
 from pathlib import Path
 
-EXE, TOOLS, FIXTURES = (Path(a) for a in sys.argv[1:4])
+EXE, TOOLS, FIXTURES, GENERATOR = (Path(a) for a in sys.argv[1:5])
 SCAN = TOOLS / "scan"
+TABLE_RECORD_16O_208PB = "  16    8  208   82    11.0958    79.3787    -4.9892     8.2434    57.8902\n"
 
 
-def scan(reactions, *extra, stdin=b""):
-    return subprocess.run(
-        [sys.executable, SCAN, "--exe", EXE, "--barriers", FIXTURES / "ETF2_SkM.txt",
-         "--masses", FIXTURES / "Mexcess.WS4", *extra, reactions],
-        input=stdin, capture_output=True)
+def scan(*arguments, stdin=b"", barriers=FIXTURES / "ETF2_SkM.txt", exe=EXE, scratch=None):
+    """Runs the scan with its scratch folders in a folder of its own, which must be empty afterwards."""
+    with tempfile.TemporaryDirectory() as tmp:
+        done = subprocess.run(
+            [sys.executable, SCAN, "--exe", exe, "--barriers", barriers, "--masses", FIXTURES / "Mexcess.WS4",
+             *arguments],
+            input=stdin, capture_output=True, env=dict(os.environ, TMPDIR=tmp))
+        left = os.listdir(tmp)
+    assert not left, f"scratch left behind: {left}"
+    return done
 
 
 def rows(done):
     return list(csv.DictReader(io.StringIO(done.stdout.decode())))
+
+
+def write(folder, name, text):
+    path = Path(folder) / name
+    path.write_text(text)
+    return path
+
+
+def fusion_records(folder):
+    lines = (Path(folder) / "fusion.dat").read_text().replace("\r", "").splitlines()[4:]
+    return [tuple(line.split()) for line in lines]
 
 
 class ScanOfTheFixtureReactions(unittest.TestCase):
@@ -32,8 +53,8 @@ class ScanOfTheFixtureReactions(unittest.TestCase):
     def setUpClass(cls):
         cls.keep = tempfile.TemporaryDirectory()
         # Answers on the scan's own standard input must never reach a prompt.
-        cls.done = scan(FIXTURES / "reactions.txt", "--keep", cls.keep.name,
-                        stdin=b"100 10 5 2\n" * 50)
+        cls.done = scan(FIXTURES / "reactions.txt", "--keep", cls.keep.name, "--jobs", "2",
+                        "--estar", "30,35", stdin=b"100 10 5 2\n" * 50)
         cls.rows = rows(cls.done)
 
     @classmethod
@@ -44,43 +65,48 @@ class ScanOfTheFixtureReactions(unittest.TestCase):
         self.assertEqual(self.done.returncode, 0, self.done.stderr.decode())
         self.assertEqual([r["reaction"] for r in self.rows],
                          ["16O+208Pb", "208Pb+16O", "136Xe+208Pb", "40Ca+48Ca"])
-        progress = self.done.stderr.decode().splitlines()
+        self.assertEqual([r["no"] for r in self.rows], ["1", "2", "3", "4"])
+        progress = [line for line in self.done.stderr.decode().splitlines() if line.startswith("scan: [")]
         self.assertEqual(len(progress), 4)
-        self.assertTrue(progress[3].startswith("scan: [4/4] 40Ca+48Ca: missing"), progress[3])
+        self.assertIn("scan: [4/4] ", progress[3])
+        self.assertRegex(progress[3], r"/s, \d\d+:\d\d:\d\d left\)$")
 
     def test_status_of_each_reaction(self):
-        self.assertEqual([r["status"] for r in self.rows],
-                         ["ok", "ok", "shallow pocket", "missing"])
+        self.assertEqual([(r["status"], r["barriers"]) for r in self.rows],
+                         [("ok", "table"), ("ok", "table"), ("shallow pocket", "table"), ("missing", "")])
         for row in self.rows[2:]:
-            self.assertEqual(row["B0"], "", row)
-            self.assertEqual(row["sigma_B0"], "", row)
+            self.assertEqual(row["B0_MeV"], "", row)
+            self.assertEqual(row["sigma_B0_mb"], "", row)
 
     def test_values_from_the_tables(self):
         for row in self.rows[:2]:
             with self.subTest(row["reaction"]):
-                self.assertEqual((row["B0"], row["R0"], row["hw0"], row["Bcap"]),
+                self.assertEqual((row["B0_MeV"], row["R0_fm"], row["hw0_MeV"], row["Bcap_MeV"]),
                                  ("79.379", "11.096", "4.989", "21.488"))
                 # -4.737002 - 21.748059 - 19.993589
-                self.assertEqual(row["Q"], "-46.479")
-                self.assertEqual(row["Q0"], "-46.479")
-                self.assertEqual(row["VBass"], "75.364")
-                for name in ("Rm", "g", "Ex", "mean_barrier"):
+                self.assertEqual(row["Q_MeV"], "-46.479")
+                self.assertEqual(row["Q0_MeV"], "-46.479")
+                self.assertEqual(row["VBass_MeV"], "75.364")
+                self.assertEqual(row["Estar_VBass_MeV"], "28.885")
+                self.assertEqual((row["warnings"], row["message"]), ("", ""))
+                for name in ("Rm_fm", "g", "mean_barrier_MeV"):
                     float(row[name])
 
-    def test_cross_sections_nearest_to_B0_and_5_MeV_either_side(self):
-        folder = Path(self.keep.name) / "run-001-16-8-208-82"
-        records = {}
-        for line in (folder / "fusion.dat").read_text().replace("\r", "").splitlines()[4:]:
-            energy, sigma = line.split()
-            records[energy] = sigma
-        row = self.rows[0]
-        for suffix, target in (("-5", 74.379), ("", 79.379), ("+5", 84.379)):
-            with self.subTest(suffix):
-                energy = row[f"E_B0{suffix}"]
-                self.assertLessEqual(abs(float(energy) - target), 0.05 + 1e-9)
-                self.assertEqual(row[f"sigma_B0{suffix}"], records[energy])
-        self.assertLess(float(row["sigma_B0-5"]), float(row["sigma_B0"]))
-        self.assertLess(float(row["sigma_B0"]), float(row["sigma_B0+5"]))
+    def test_cross_sections_nearest_to_B0_and_to_each_excitation_energy(self):
+        records = fusion_records(Path(self.keep.name) / "run-001-16-8-208-82")
+        sigma = dict(records)
+        q = Decimal(self.rows[0]["Q_MeV"])
+        for point, target, shift in (("B0-5", "74.379", 0), ("B0", "79.379", 0), ("B0+5", "84.379", 0),
+                                     ("Estar30", "30", q), ("Estar35", "35", q)):
+            with self.subTest(point):
+                row = self.rows[0]
+                energy = row[f"Ecm_{point}_MeV"]
+                self.assertEqual(row[f"sigma_{point}_mb"], sigma[energy])
+                self.assertEqual(Decimal(row[f"Estar_{point}_MeV"]), Decimal(energy) + q)
+                distance = abs(Decimal(energy) + shift - Decimal(target))
+                self.assertEqual(distance, min(abs(Decimal(e) + shift - Decimal(target)) for e, _ in records))
+        self.assertLess(float(self.rows[0]["sigma_B0-5_mb"]), float(self.rows[0]["sigma_B0_mb"]))
+        self.assertLess(float(self.rows[0]["sigma_B0_mb"]), float(self.rows[0]["sigma_B0+5_mb"]))
 
     def test_each_run_has_its_own_folder_with_the_tables(self):
         folders = sorted(p.name for p in Path(self.keep.name).iterdir())
@@ -90,24 +116,220 @@ class ScanOfTheFixtureReactions(unittest.TestCase):
                 self.assertTrue((Path(self.keep.name) / name / table).is_file(), (name, table))
 
 
-class ScanFailures(unittest.TestCase):
-    def test_malformed_reaction_list_stops_with_its_line(self):
-        with tempfile.NamedTemporaryFile("w", suffix=".txt") as reactions:
-            reactions.write("16 8 208 82\n48 20 208\n")
-            reactions.flush()
-            done = scan(reactions.name)
-        self.assertEqual(done.returncode, 2)
-        self.assertIn("line 2", done.stderr.decode())
+class RowsOfEveryKind(unittest.TestCase):
+    def test_refused_failed_and_warned_rows_and_the_scan_goes_on(self):
+        with tempfile.TemporaryDirectory() as folder:
+            # 40Ca + 48Ca with the 16O + 208Pb barrier: its compound nucleus is not in the mass table.
+            table = write(folder, "ETF2_SkM.txt", TABLE_RECORD_16O_208PB + TABLE_RECORD_16O_208PB.replace(
+                "  16    8  208   82", "  40   20   48   20"))
+            reactions = write(folder, "r.txt", "16 8 208 120\n40 20 48 20\n16 8 208 82\n")
+            done = scan(reactions, barriers=table)
+        self.assertEqual(done.returncode, 0, done.stderr.decode())
+        refused, warned, plain = rows(done)
+        self.assertEqual(refused["status"], "refused")
+        self.assertEqual(refused["message"],
+                         "quenrik4: charge number Z2 = 120 is outside the element table (1 to 110)")
+        self.assertEqual(warned["status"], "ok, warnings")
+        self.assertIn("warning: no mass excess for A=88 Z=40 in Mexcess.WS4; 0.0 used", warned["warnings"])
+        self.assertNotEqual(warned["sigma_B0_mb"], "")
+        self.assertEqual((plain["status"], plain["warnings"]), ("ok", ""))
 
-    def test_a_run_that_fails_otherwise_is_reported_and_the_scan_goes_on(self):
-        done = subprocess.run(
-            [sys.executable, SCAN, "--exe", "/bin/false", "--barriers", FIXTURES / "ETF2_SkM.txt",
-             "--masses", FIXTURES / "Mexcess.WS4", FIXTURES / "reactions.txt"],
-            capture_output=True)
-        self.assertEqual(done.returncode, 1)
-        statuses = [r["status"] for r in rows(done)]
-        self.assertEqual(statuses, ["failed: exit 1"] * 4)
+    def test_a_run_that_fails_is_a_row_and_the_scan_goes_on(self):
+        done = scan(FIXTURES / "reactions.txt", exe="/bin/false")
+        self.assertEqual(done.returncode, 0)
+        self.assertEqual([(r["status"], r["message"]) for r in rows(done)], [("failed", "exit 1")] * 4)
         self.assertEqual(rows(done)[0]["reaction"], "16 8 208 82")
+
+
+class ReactionLists(unittest.TestCase):
+    def test_every_malformed_line_is_reported_and_nothing_runs(self):
+        with tempfile.TemporaryDirectory() as folder:
+            reactions = write(folder, "r.txt", "16 8 208 82\n48 20 208\n\n48,,20,208,82\n# fine\n48 20 2O8 82\n")
+            done = scan(reactions)
+        self.assertEqual(done.returncode, 2)
+        self.assertEqual(done.stdout, b"")
+        errors = done.stderr.decode()
+        for line in (2, 4, 6):
+            self.assertIn(f"line {line}: expected A1 Z1 A2 Z2", errors)
+        self.assertNotIn("line 1:", errors)
+
+    def test_lines_as_the_program_reads_them(self):
+        done = scan("-", stdin=b"16,8,208,82 16O+208Pb\n 16 , 8 , 208 , 82,\n1.6e1 8 208 82 # E notation\n")
+        self.assertEqual(done.returncode, 0, done.stderr.decode())
+        self.assertEqual([(r["A1"], r["status"], r["B0_MeV"]) for r in rows(done)],
+                         [("16", "ok", "79.379"), ("16", "ok", "79.379"), ("1.6e1", "ok", "79.379")])
+
+    def test_grids_pair_every_projectile_with_every_target(self):
+        with tempfile.TemporaryDirectory() as folder:
+            projectiles = write(folder, "p.txt", "16 8\n# comment\n40,20 calcium\n")
+            targets = write(folder, "t.txt", "208 82\n48 20\n")
+            done = scan("--projectiles", projectiles, "--targets", targets)
+            self.assertEqual(done.returncode, 0, done.stderr.decode())
+            self.assertEqual([(r["A1"], r["Z1"], r["A2"], r["Z2"]) for r in rows(done)],
+                             [("16", "8", "208", "82"), ("16", "8", "48", "20"),
+                              ("40", "20", "208", "82"), ("40", "20", "48", "20")])
+            write(folder, "t.txt", "208 82\n48\n")
+            done = scan("--projectiles", projectiles, "--targets", targets)
+        self.assertEqual(done.returncode, 2)
+        self.assertIn("t.txt, line 2: expected A Z", done.stderr.decode())
+
+    def test_usage_errors(self):
+        listing = FIXTURES / "reactions.txt"
+        for arguments in (["--part", "4/3", listing], ["--part", "0/3", listing], ["--estar", "30,x", listing],
+                          ["--projectiles", listing], [listing, "--projectiles", "p", "--targets", "t"],
+                          ["--save-barriers", "x", listing], [FIXTURES / "no-such-list"],
+                          ["--barriers-exe", "/nonexistent", "--generate-barriers", listing]):
+            with self.subTest(arguments):
+                done = scan(*arguments)
+                self.assertEqual(done.returncode, 2, done.stderr.decode())
+                self.assertEqual(done.stdout, b"")
+
+    def test_help_lists_every_column_an_example_and_the_exit_statuses(self):
+        done = subprocess.run([sys.executable, SCAN, "--help"], capture_output=True, text=True)
+        self.assertEqual(done.returncode, 0)
+        header = scan(FIXTURES / "reactions.txt", "--estar", "30").stdout.decode().splitlines()[0]
+        for name in header.split(","):
+            if not name.startswith(("Ecm_", "Estar_B0", "Estar_Estar", "sigma_")):
+                self.assertRegex(done.stdout, rf"\n  {name} ")
+        for text in ("Ecm_X_MeV", "Estar_X_MeV", "sigma_X_mb", "example:", "exit status:", "\n  130 "):
+            self.assertIn(text, done.stdout)
+
+    def test_defaults_find_the_program_and_the_tables(self):
+        with tempfile.TemporaryDirectory() as folder:
+            root = Path(folder)
+            (root / "tools").mkdir()
+            shutil.copy(SCAN, root / "tools" / "scan")
+            shutil.copytree(FIXTURES, root / "data")
+            (root / "bin").mkdir()
+            os.symlink(EXE, root / "bin" / "quenrik4")
+            done = subprocess.run([sys.executable, root / "tools" / "scan", root / "data" / "reactions.txt"],
+                                  capture_output=True, env=dict(os.environ, PATH=f"{root / 'bin'}:/usr/bin:/bin"))
+        self.assertEqual(done.returncode, 0, done.stderr.decode())
+        self.assertEqual([r["status"] for r in rows(done)], ["ok", "ok", "shallow pocket", "missing"])
+
+
+class OrderSharesAndMerge(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.folder = tempfile.TemporaryDirectory()
+        # Missing and refused reactions end at once, the others run: completion order differs from input order.
+        lines = ["16 8 208 82", "40 20 48 20", "208 82 16 8", "16 8 208 120", "136 54 208 82"] * 4
+        cls.reactions = write(cls.folder.name, "r.txt", "\n".join(lines) + "\n")
+        cls.single = scan(cls.reactions, "--jobs", "1", "--estar", "30")
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.folder.cleanup()
+
+    def test_rows_come_out_in_input_order_whatever_the_jobs(self):
+        self.assertEqual(self.single.returncode, 0, self.single.stderr.decode())
+        self.assertEqual([r["no"] for r in rows(self.single)], [str(n) for n in range(1, 21)])
+        parallel = scan(self.reactions, "--jobs", "3", "--estar", "30")
+        self.assertEqual(parallel.stdout, self.single.stdout)
+
+    def test_three_parts_merged_give_the_single_run_byte_for_byte(self):
+        parts = []
+        for k in (1, 2, 3):
+            done = scan(self.reactions, "--part", f"{k}/3", "--estar", "30")
+            self.assertEqual(done.returncode, 0, done.stderr.decode())
+            parts.append(write(self.folder.name, f"part-{k}.csv", done.stdout.decode()))
+        self.assertEqual([len(rows_of(p)) for p in parts], [6, 7, 7])
+        merged = subprocess.run([sys.executable, SCAN, "--merge", parts[2], parts[0], parts[1]], capture_output=True)
+        self.assertEqual(merged.returncode, 0, merged.stderr.decode())
+        self.assertEqual(merged.stdout, self.single.stdout)
+        for broken in ([parts[0], parts[0], parts[1], parts[2]], [parts[0], parts[2]]):
+            with self.subTest([p.name for p in broken]):
+                done = subprocess.run([sys.executable, SCAN, "--merge", *broken], capture_output=True)
+                self.assertEqual((done.returncode, done.stdout), (2, b""))
+
+
+def rows_of(path):
+    return list(csv.DictReader(io.StringIO(Path(path).read_text())))
+
+
+FAKE_GENERATOR = """#!/bin/sh
+# Writes a record for 40Ca + 48Ca with a remark, and none for anything else.
+n=0
+while read a1 z1 a2 z2; do
+  n=$((n + 1))
+  if [ "$a1 $z1 $a2 $z2" = "40 20 48 20" ]; then
+    echo "  40   20   48   20    11.0958    79.3787    -4.9892     8.2434    57.8902"
+    echo "fake: line $n: pocket taken at contact" >&2
+  else
+    echo "fake: line $n: no barrier for $a1 $z1 $a2 $z2" >&2
+  fi
+done
+exit 1
+"""
+
+
+class GeneratedBarriers(unittest.TestCase):
+    def test_missing_reactions_get_records_from_the_generator(self):
+        with tempfile.TemporaryDirectory() as folder:
+            reactions = write(folder, "r.txt", "40 20 48 20\n16 8 208 82\n48 20 40 20\n")
+            saved = Path(folder) / "saved.txt"
+            done = scan("--generate-barriers", "--barriers-exe", GENERATOR, "--save-barriers", saved, reactions)
+            self.assertEqual(done.returncode, 0, done.stderr.decode())
+            generated, table, swapped = rows(done)
+            self.assertEqual((generated["barriers"], table["barriers"], swapped["barriers"]),
+                             ("generated", "table", "generated"))
+            self.assertTrue(generated["status"].startswith("ok"), generated)
+            records = saved.read_text().splitlines()
+            self.assertEqual(len(records), 1)
+            self.assertEqual(records[0].split()[:4], ["40", "20", "48", "20"])
+
+            # The saved record added to the table gives the same numbers.
+            extended = write(folder, "ETF2_SkM.txt", (FIXTURES / "ETF2_SkM.txt").read_text() + records[0] + "\n")
+            again = rows(scan(reactions, barriers=extended))[0]
+        self.assertEqual(again["barriers"], "table")
+        for name in ("B0_MeV", "R0_fm", "Q_MeV", "sigma_B0_mb", "Ecm_B0+5_MeV"):
+            self.assertEqual(again[name], generated[name], name)
+
+    def test_generator_messages_reach_the_rows(self):
+        with tempfile.TemporaryDirectory() as folder:
+            fake = write(folder, "fake-barriers", FAKE_GENERATOR)
+            fake.chmod(0o755)
+            reactions = write(folder, "r.txt", "1 1 1 1\n40 20 48 20\n16 8 208 82\n")
+            done = scan("--generate-barriers", "--barriers-exe", fake, reactions)
+        self.assertEqual(done.returncode, 0, done.stderr.decode())
+        nothing, remark, table = rows(done)
+        self.assertEqual((nothing["status"], nothing["message"]),
+                         ("not generated", "fake: line 1: no barrier for 1 1 1 1"))
+        self.assertEqual((remark["status"], remark["barriers"]), ("ok, warnings", "generated"))
+        self.assertIn("fake: line 2: pocket taken at contact", remark["warnings"])
+        self.assertEqual((table["status"], table["barriers"]), ("ok", "table"))
+
+    def test_a_generator_that_fails_fails_the_scan(self):
+        with tempfile.TemporaryDirectory() as folder:
+            broken = write(folder, "broken-barriers", "#!/bin/sh\necho 'cannot read the functional' >&2\nexit 3\n")
+            broken.chmod(0o755)
+            done = scan("--generate-barriers", "--barriers-exe", broken, FIXTURES / "reactions.txt")
+        self.assertEqual((done.returncode, done.stdout), (1, b""))
+        self.assertIn("cannot read the functional", done.stderr.decode())
+
+
+class Interruption(unittest.TestCase):
+    def test_ctrl_c_leaves_complete_rows_and_no_scratch_folders(self):
+        with tempfile.TemporaryDirectory() as tmp, tempfile.TemporaryDirectory() as folder:
+            reactions = write(folder, "r.txt", "16 8 208 82\n" * 200)
+            scan_run = subprocess.Popen(
+                [sys.executable, SCAN, "--exe", EXE, "--barriers", FIXTURES / "ETF2_SkM.txt",
+                 "--masses", FIXTURES / "Mexcess.WS4", "--jobs", "2", reactions],
+                stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=dict(os.environ, TMPDIR=tmp),
+                start_new_session=True)
+            seen = [scan_run.stdout.readline() for _ in range(3)]
+            os.killpg(scan_run.pid, signal.SIGINT)
+            rest, errors = scan_run.communicate(timeout=60)
+            left = os.listdir(tmp)
+        self.assertEqual(scan_run.returncode, 130, errors.decode())
+        self.assertIn(b"interrupted", errors)
+        self.assertEqual(left, [])
+        written = b"".join(seen) + rest
+        self.assertTrue(written.endswith(b"\n"))
+        lines = list(csv.reader(io.StringIO(written.decode())))
+        self.assertLess(len(lines), 201)
+        for number, line in enumerate(lines[1:], 1):
+            self.assertEqual((line[0], line[6], len(line)), (str(number), "ok", len(lines[0])))
 
 
 if __name__ == "__main__":
