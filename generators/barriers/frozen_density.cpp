@@ -7,6 +7,8 @@
 #include <memory>
 #include <numbers>
 
+#include "physical_constants.hpp"
+
 namespace barriers::skyrme {
 
 GaussLegendre::GaussLegendre(int order) {
@@ -92,7 +94,7 @@ double FrozenDensityPotential::coulomb(double R) const {
     for (std::size_t j = 0; j < s.size(); ++j) row += q2[j] * shell_shell(r, s[j], R);
     sum += shells1_.charge[i] * row;
   }
-  return kE2 * sum;
+  return generators::kE2 * sum;
 }
 
 }  // namespace barriers::skyrme

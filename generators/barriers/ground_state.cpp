@@ -10,6 +10,8 @@
 #include <sstream>
 #include <vector>
 
+#include "physical_constants.hpp"
+
 namespace barriers::skyrme {
 
 namespace {
@@ -98,7 +100,7 @@ EnergyParts radial_energy(const std::vector<Profile::Point>& n, const std::vecto
   // Q^2/r^2 is Q^2/r, with the end correction of the trapezoid rule.
   coulomb -= 0.5 * Q * Q / (r * r);
   const double G_slope = 2.0 * Q * g / (r * r) - 2.0 * Q * Q / (r * r * r);
-  const double direct = 0.5 * kE2 * (h * coulomb - h * h / 12.0 * G_slope + Q * Q / r);
+  const double direct = 0.5 * generators::kE2 * (h * coulomb - h * h / 12.0 * G_slope + Q * Q / r);
   return {k4Pi * h * nuclear, direct};
 }
 

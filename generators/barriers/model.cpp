@@ -5,6 +5,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "physical_constants.hpp"
 #include "proximity_1977.hpp"
 #include "skyrme_etf.hpp"
 
@@ -34,7 +35,7 @@ BarrierResult barrier_of(const ReactionPotential& V, const Reaction& reaction) {
   BarrierParameters p;
   p.R0 = found.barrier->R;
   p.B0 = found.barrier->V;
-  p.hw0 = kHbarC * std::sqrt(std::fabs(V.curvature(p.R0)) / reduced_mass(reaction));
+  p.hw0 = generators::kHbarC * std::sqrt(std::fabs(V.curvature(p.R0)) / reduced_mass(reaction));
   if (found.pocket) {
     p.R_pocket = found.pocket->R;
     p.V_pocket = found.pocket->V;

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "extremum.hpp"
-#include "physical_constants.hpp"
+#include "reaction.hpp"
 
 // Barrier models behind one interface: a model turns a reaction into a
 // potential V(R) known by its values, and one search turns any such

@@ -5,6 +5,8 @@
 #include <numbers>
 #include <sstream>
 
+#include "physical_constants.hpp"
+
 namespace barriers {
 
 namespace {
@@ -76,7 +78,7 @@ Potential::Potential(const Reaction& reaction)
       Rbar_(C1_ * C2_ / (C1_ + C2_)),
       gamma_(surface_tension(reaction)),
       Rc_(1.24 * (std::cbrt(double(reaction.A1)) + std::cbrt(double(reaction.A2)))),
-      ZZe2_(double(reaction.Z1) * reaction.Z2 * kE2) {}
+      ZZe2_(double(reaction.Z1) * reaction.Z2 * generators::kE2) {}
 
 double Potential::nuclear(double r) const {
   const double xi = (r - contact()) / kB;

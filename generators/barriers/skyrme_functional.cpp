@@ -5,6 +5,8 @@
 
 #include <memory>
 
+#include "physical_constants.hpp"
+
 namespace barriers::skyrme {
 
 namespace {
@@ -93,7 +95,7 @@ double spin_orbit_term(const LocalDensities& d, const SkyrmeForce& force) {
 
 double coulomb_exchange_term(double rho_p) {
   const double c = std::cbrt(rho_p);
-  return -kSlater * kE2 * rho_p * c;
+  return -kSlater * generators::kE2 * rho_p * c;
 }
 
 EnergyDensityTerms energy_density_terms(const LocalDensities& d, const SkyrmeForce& force) {

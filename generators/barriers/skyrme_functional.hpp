@@ -3,8 +3,6 @@
 #include <cmath>
 #include <numbers>
 
-#include "physical_constants.hpp"
-
 // The SkM* Skyrme energy density of a spin-saturated, time-even system, with
 // the kinetic and spin-orbit densities of the extended Thomas-Fermi
 // approximation to order hbar^2 (Brack, Guet, Hakansson, Phys. Rep. 123

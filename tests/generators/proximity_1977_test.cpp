@@ -89,7 +89,7 @@ TEST(Potential, NuclearAndCoulombParts) {
 
 TEST(Potential, CoulombOfTheChargedSphere) {
   const barriers::Potential V(kCa48Pb208);
-  const double k = 20.0 * 82.0 * barriers::kE2;
+  const double k = 20.0 * 82.0 * generators::kE2;
   EXPECT_DOUBLE_EQ(V.coulomb(0.0), 1.5 * k / V.Rc());
   EXPECT_NEAR(V.coulomb(std::nextafter(V.Rc(), 0.0)), k / V.Rc(), 1e-9);
 }
@@ -170,8 +170,8 @@ TEST(BarrierParameters, AgreeWithAFineScan) {
 
     const double h = 1e-3;
     const double curvature = (V(p->R0 + h) - 2 * p->B0 + V(p->R0 - h)) / (h * h);
-    const double mu = double(reaction.A1) * reaction.A2 / (reaction.A1 + reaction.A2) * barriers::kAtomicMassUnit;
-    EXPECT_NEAR(p->hw0, barriers::kHbarC * std::sqrt(-curvature / mu), 1e-5);
+    const double mu = double(reaction.A1) * reaction.A2 / (reaction.A1 + reaction.A2) * generators::kAtomicMassUnit;
+    EXPECT_NEAR(p->hw0, generators::kHbarC * std::sqrt(-curvature / mu), 1e-5);
   }
 }
 

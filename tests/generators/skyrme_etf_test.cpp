@@ -164,7 +164,7 @@ TEST(FrozenDensity, TwoCentreIntegralOfOneNucleusIsItsEnergy) {
 TEST(FrozenDensity, CoulombLimitAndSymmetry) {
   const FrozenDensityPotential V(calcium48(), lead208());
   const FrozenDensityPotential swapped(lead208(), calcium48());
-  const double k = 20.0 * 82.0 * barriers::kE2;
+  const double k = 20.0 * 82.0 * generators::kE2;
   // Far apart: point charges, with the nuclear tails gone.
   EXPECT_NEAR(V.coulomb(25.0), k / 25.0, 1e-11);
   EXPECT_NEAR(V(25.0), k / 25.0, 1e-6);
