@@ -9,29 +9,6 @@
 
 namespace barriers {
 
-namespace {
-
-// The minimum of f inside (a, b), given m with f(m) below f(a) and f(b).
-Point brent_minimum(const std::function<double(double)>& f, Point a, Point m, Point b, double tolerance) {
-  const auto call = [](double x, void* data) { return (*static_cast<const std::function<double(double)>*>(data))(x); };
-  gsl_function F{call, const_cast<std::function<double(double)>*>(&f)};
-  std::unique_ptr<gsl_min_fminimizer, decltype(&gsl_min_fminimizer_free)> brent(
-      gsl_min_fminimizer_alloc(gsl_min_fminimizer_brent), gsl_min_fminimizer_free);
-  // A flat top on the grid (f(m) equal to a neighbour) is left as found.
-  if (!(m.V < a.V && m.V < b.V)) return m;
-  gsl_min_fminimizer_set_with_values(brent.get(), &F, m.R, m.V, a.R, a.V, b.R, b.V);
-  for (int i = 0; i < 200; ++i) {
-    if (gsl_min_fminimizer_iterate(brent.get()) != GSL_SUCCESS) break;
-    if (gsl_min_test_interval(gsl_min_fminimizer_x_lower(brent.get()), gsl_min_fminimizer_x_upper(brent.get()),
-                              tolerance, 0.0) == GSL_SUCCESS) {
-      break;
-    }
-  }
-  return {gsl_min_fminimizer_x_minimum(brent.get()), gsl_min_fminimizer_f_minimum(brent.get())};
-}
-
-}  // namespace
-
 Extrema find_extrema(const std::function<double(double)>& V, const SearchRange& range, double tolerance) {
   const auto n = static_cast<long>(std::ceil((range.outer - range.inner) / range.step));
   std::vector<Point> walk;
@@ -72,6 +49,24 @@ Extrema find_extrema(const std::function<double(double)>& V, const SearchRange& 
   }
   if (j < n) found.pocket = brent_minimum(V, at(j + 1), at(j), at(j - 1), tolerance);
   return found;
+}
+
+Point brent_minimum(const std::function<double(double)>& f, Point a, Point m, Point b, double tolerance) {
+  const auto call = [](double x, void* data) { return (*static_cast<const std::function<double(double)>*>(data))(x); };
+  gsl_function F{call, const_cast<std::function<double(double)>*>(&f)};
+  // A flat top on the grid (f(m) equal to a neighbour) is left as found.
+  if (!(m.V < a.V && m.V < b.V)) return m;
+  std::unique_ptr<gsl_min_fminimizer, decltype(&gsl_min_fminimizer_free)> brent(
+      gsl_min_fminimizer_alloc(gsl_min_fminimizer_brent), gsl_min_fminimizer_free);
+  gsl_min_fminimizer_set_with_values(brent.get(), &F, m.R, m.V, a.R, a.V, b.R, b.V);
+  for (int i = 0; i < 200; ++i) {
+    if (gsl_min_fminimizer_iterate(brent.get()) != GSL_SUCCESS) break;
+    if (gsl_min_test_interval(gsl_min_fminimizer_x_lower(brent.get()), gsl_min_fminimizer_x_upper(brent.get()),
+                              tolerance, 0.0) == GSL_SUCCESS) {
+      break;
+    }
+  }
+  return {gsl_min_fminimizer_x_minimum(brent.get()), gsl_min_fminimizer_f_minimum(brent.get())};
 }
 
 double five_point_curvature(const std::function<double(double)>& V, double R, double delta) {

@@ -32,6 +32,10 @@ struct Extrema {
 // `tolerance` (fm).
 Extrema find_extrema(const std::function<double(double)>& V, const SearchRange& range, double tolerance = 1e-6);
 
+// The minimum of f inside (a, b), given m with f(m) below f(a) and f(b), by
+// Brent's method to `tolerance` in x; m itself when it is not below both.
+Point brent_minimum(const std::function<double(double)>& f, Point a, Point m, Point b, double tolerance);
+
 // V''(R) by the five-point stencil with spacing delta (fm).
 double five_point_curvature(const std::function<double(double)>& V, double R, double delta);
 

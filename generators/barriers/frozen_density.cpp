@@ -31,7 +31,7 @@ FrozenDensityPotential::Shells FrozenDensityPotential::charge_shells(const Groun
     s.r.push_back(r);
     s.charge.push_back(4.0 * std::numbers::pi * r * r * step * rho);
     total += s.charge.back();
-    if (rho < 1e-20) break;
+    if (rho < kNegligibleDensity) break;
   }
   // The shells carry exactly Z, so that V_C is Z1 Z2 e^2/R once they part.
   for (auto& q : s.charge) q *= g.Z / total;

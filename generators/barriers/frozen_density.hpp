@@ -55,8 +55,6 @@ class FrozenDensityPotential {
 
   const GroundState& nucleus1() const { return nucleus1_; }
   const GroundState& nucleus2() const { return nucleus2_; }
-  const TwoCentreGrid& grid() const { return grid_; }
-  const GaussLegendre& rule() const { return rule_; }
 
  private:
   struct Shells {

@@ -17,9 +17,6 @@ namespace barriers::skyrme {
 namespace {
 
 constexpr double k4Pi = 4.0 * std::numbers::pi;
-// Past this density in both profiles the rest of the radial integrals is
-// below 1e-15 MeV; the Coulomb tail beyond is added in closed form.
-constexpr double kNegligibleDensity = 1e-20;  // fm^-3
 
 }  // namespace
 
@@ -104,49 +101,41 @@ EnergyParts radial_energy(const std::vector<Profile::Point>& n, const std::vecto
   return {k4Pi * h * nuclear, direct};
 }
 
-// Samples of rho0 F, rho0 F', rho0 F'' out to where both shapes are
-// negligible, and the two normalisations.
+// rho_q, rho_q', rho_q'' at r_i = i h, i = 0, 1, ..., out to where both
+// profiles are negligible.
 struct Samples {
   std::vector<Profile::Point> n, p;
-  double rho0_n = 0.0, rho0_p = 0.0;
 };
 
-Samples sample(Profile n, Profile p, int A, int Z, const RadialGrid& grid) {
-  n.rho0 = p.rho0 = 1.0;
+Samples sample(const Profile& n, const Profile& p, int A, const RadialGrid& grid) {
   const double h = grid.step;
   const auto last = static_cast<long>(grid.r_max(A) / h);
   Samples s;
-  s.n.reserve(static_cast<std::size_t>(last));
-  s.p.reserve(static_cast<std::size_t>(last));
-  double sum_n = 0.0, sum_p = 0.0;
   for (long i = 0; i <= last; ++i) {
     const double r = double(i) * h;
     s.n.push_back(n.at(r));
     s.p.push_back(p.at(r));
-    sum_n += r * r * s.n.back().rho;
-    sum_p += r * r * s.p.back().rho;
     if (s.n.back().rho < kNegligibleDensity && s.p.back().rho < kNegligibleDensity) break;
   }
-  s.rho0_n = double(A - Z) / (k4Pi * h * sum_n);
-  s.rho0_p = double(Z) / (k4Pi * h * sum_p);
-  for (auto& x : s.n) x = {s.rho0_n * x.rho, s.rho0_n * x.d1, s.rho0_n * x.d2};
-  for (auto& x : s.p) x = {s.rho0_p * x.rho, s.rho0_p * x.d1, s.rho0_p * x.d2};
   return s;
+}
+
+// Scales the samples of a shape so that they hold `count` nucleons.
+void normalise(std::vector<Profile::Point>& shape, double count, double h) {
+  double sum = 0.0;
+  for (std::size_t i = 0; i < shape.size(); ++i) {
+    const double r = double(i) * h;
+    sum += r * r * shape[i].rho;
+  }
+  const double rho0 = count / (k4Pi * h * sum);
+  for (auto& x : shape) x = {rho0 * x.rho, rho0 * x.d1, rho0 * x.d2};
 }
 
 }  // namespace
 
 EnergyParts radial_energy(const Profile& n, const Profile& p, int A, const RadialGrid& grid) {
-  const double h = grid.step;
-  const auto last = static_cast<long>(grid.r_max(A) / h);
-  std::vector<Profile::Point> xn, xp;
-  for (long i = 0; i <= last; ++i) {
-    const double r = double(i) * h;
-    xn.push_back(n.at(r));
-    xp.push_back(p.at(r));
-    if (xn.back().rho < kNegligibleDensity && xp.back().rho < kNegligibleDensity) break;
-  }
-  return radial_energy(xn, xp, h);
+  const Samples s = sample(n, p, A, grid);
+  return radial_energy(s.n, s.p, grid.step);
 }
 
 double mean_square_radius(const Profile& q, int A, const RadialGrid& grid) {
@@ -179,6 +168,10 @@ constexpr int kParameters = 6;               // R_n, a_n, gamma_n, R_p, a_p, gam
 constexpr double kMaxCentralDensity = 0.25;  // fm^-3, rho_n(0) + rho_p(0)
 constexpr double kConvergence = 1e-7;        // MeV
 constexpr int kMaxRestarts = 30;
+// The proton's own mean-square charge radius folded into the point-proton
+// one, (0.8 fm)^2 as conventional for Skyrme-functional charge radii
+// (measured: (0.8414 fm)^2, CODATA 2018).
+constexpr double kProtonMeanSquareRadius = 0.64;  // fm^2
 
 struct Search {
   int A, Z;
@@ -195,10 +188,10 @@ struct Search {
 
   double energy(const double* x) {
     ++evaluations;
-    const Profile n{x[0], x[1], x[2], 1.0};
-    const Profile p{x[3], x[4], x[5], 1.0};
-    const Samples s = sample(n, p, A, Z, grid);
-    const double centre = s.rho0_n * n.density(0.0) + s.rho0_p * p.density(0.0);
+    Samples s = sample(Profile{x[0], x[1], x[2], 1.0}, Profile{x[3], x[4], x[5], 1.0}, A, grid);
+    normalise(s.n, A - Z, grid.step);
+    normalise(s.p, Z, grid.step);
+    const double centre = s.n[0].rho + s.p[0].rho;
     // Outside the box the functional is not bounded below (the hbar^2
     // gradient coefficient turns negative at high density); a wall keeps
     // the optimiser out.
@@ -264,7 +257,7 @@ GroundState ground_state(int A, int Z, const RadialGrid& grid) {
   g.energy = radial_energy(n, p, A, grid);
   g.r_n = A == Z ? 0.0 : std::sqrt(mean_square_radius(n, A, grid));
   g.r_p = std::sqrt(mean_square_radius(p, A, grid));
-  g.r_charge = std::sqrt(g.r_p * g.r_p + 0.64);
+  g.r_charge = std::sqrt(g.r_p * g.r_p + kProtonMeanSquareRadius);
   return g;
 }
 

@@ -10,6 +10,10 @@
 // six shape parameters minimising the energy, rho0_q fixed by N and Z.
 namespace barriers::skyrme {
 
+// Past this density in both profiles the rest of the radial integrals is
+// below 1e-15 MeV; the Coulomb tail beyond is added in closed form.
+inline constexpr double kNegligibleDensity = 1e-20;  // fm^-3
+
 // A radial density profile and its derivatives.
 struct Profile {
   double R = 0.0;      // fm

@@ -1,10 +1,6 @@
 #include "skyrme_functional.hpp"
 
-#include <gsl/gsl_errno.h>
-#include <gsl/gsl_min.h>
-
-#include <memory>
-
+#include "extremum.hpp"
 #include "physical_constants.hpp"
 
 namespace barriers::skyrme {
@@ -115,25 +111,14 @@ double nuclear_matter_energy_per_nucleon(double rho_n, double rho_p, const Skyrm
 }
 
 NuclearMatter symmetric_nuclear_matter(const SkyrmeForce& force) {
-  const auto energy = [](double rho, void* data) {
-    return nuclear_matter_energy_per_nucleon(0.5 * rho, 0.5 * rho, *static_cast<const SkyrmeForce*>(data));
+  const auto symmetric = [&force](double rho) {
+    return nuclear_matter_energy_per_nucleon(0.5 * rho, 0.5 * rho, force);
   };
-  SkyrmeForce copy = force;
-  gsl_function F{energy, &copy};
-  const auto symmetric = [&F](double rho) { return F.function(rho, F.params); };
-  std::unique_ptr<gsl_min_fminimizer, decltype(&gsl_min_fminimizer_free)> brent(
-      gsl_min_fminimizer_alloc(gsl_min_fminimizer_brent), gsl_min_fminimizer_free);
-  gsl_min_fminimizer_set(brent.get(), &F, 0.16, 0.05, 0.3);
-  for (int i = 0; i < 200; ++i) {
-    gsl_min_fminimizer_iterate(brent.get());
-    if (gsl_min_test_interval(gsl_min_fminimizer_x_lower(brent.get()), gsl_min_fminimizer_x_upper(brent.get()), 1e-12,
-                              0.0) == GSL_SUCCESS) {
-      break;
-    }
-  }
+  const auto at = [&symmetric](double rho) { return Point{rho, symmetric(rho)}; };
+  const Point saturation = brent_minimum(symmetric, at(0.05), at(0.16), at(0.3), 1e-12);
   NuclearMatter m;
-  m.rho0 = gsl_min_fminimizer_x_minimum(brent.get());
-  m.energy_per_nucleon = symmetric(m.rho0);
+  m.rho0 = saturation.R;
+  m.energy_per_nucleon = saturation.V;
   const double h = 1e-4 * m.rho0;
   m.incompressibility =
       9.0 * m.rho0 * m.rho0 * (symmetric(m.rho0 + h) - 2.0 * m.energy_per_nucleon + symmetric(m.rho0 - h)) / (h * h);
