@@ -4,8 +4,9 @@
 #include <gsl/gsl_min.h>
 
 #include <cmath>
-#include <memory>
 #include <vector>
+
+#include "owned.hpp"
 
 namespace barriers {
 
@@ -56,8 +57,8 @@ Point brent_minimum(const std::function<double(double)>& f, Point a, Point m, Po
   gsl_function F{call, const_cast<std::function<double(double)>*>(&f)};
   // A flat top on the grid (f(m) equal to a neighbour) is left as found.
   if (!(m.V < a.V && m.V < b.V)) return m;
-  std::unique_ptr<gsl_min_fminimizer, decltype(&gsl_min_fminimizer_free)> brent(
-      gsl_min_fminimizer_alloc(gsl_min_fminimizer_brent), gsl_min_fminimizer_free);
+  const generators::Owned<gsl_min_fminimizer, gsl_min_fminimizer_free> brent(
+      gsl_min_fminimizer_alloc(gsl_min_fminimizer_brent));
   gsl_min_fminimizer_set_with_values(brent.get(), &F, m.R, m.V, a.R, a.V, b.R, b.V);
   for (int i = 0; i < 200; ++i) {
     if (gsl_min_fminimizer_iterate(brent.get()) != GSL_SUCCESS) break;

@@ -4,16 +4,16 @@
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
 #include <numbers>
 
+#include "owned.hpp"
 #include "physical_constants.hpp"
 
 namespace barriers::skyrme {
 
 GaussLegendre::GaussLegendre(int order) {
-  std::unique_ptr<gsl_integration_glfixed_table, decltype(&gsl_integration_glfixed_table_free)> table(
-      gsl_integration_glfixed_table_alloc(static_cast<std::size_t>(order)), gsl_integration_glfixed_table_free);
+  const generators::Owned<gsl_integration_glfixed_table, gsl_integration_glfixed_table_free> table(
+      gsl_integration_glfixed_table_alloc(static_cast<std::size_t>(order)));
   for (int i = 0; i < order; ++i) {
     double x = 0.0, w = 0.0;
     gsl_integration_glfixed_point(-1.0, 1.0, static_cast<std::size_t>(i), &x, &w, table.get());

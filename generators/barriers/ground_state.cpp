@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <memory>
 #include <numbers>
 #include <sstream>
 #include <vector>
 
+#include "owned.hpp"
 #include "physical_constants.hpp"
 
 namespace barriers::skyrme {
@@ -213,8 +213,7 @@ GroundState ground_state(int A, int Z, const RadialGrid& grid) {
   std::array<double, kParameters> x{1.1 * a3 + 1.5, 0.7, 6.0, 1.1 * a3 + 1.5, 0.7, 6.0};
 
   Search search{A, Z, grid};
-  std::unique_ptr<std::remove_pointer_t<nlopt_opt>, decltype(&nlopt_destroy)> opt(
-      nlopt_create(NLOPT_LN_BOBYQA, kParameters), nlopt_destroy);
+  const generators::Owned<nlopt_opt_s, nlopt_destroy> opt(nlopt_create(NLOPT_LN_BOBYQA, kParameters));
   nlopt_set_lower_bounds(opt.get(), lower.data());
   nlopt_set_upper_bounds(opt.get(), upper.data());
   nlopt_set_min_objective(opt.get(), objective, &search);

@@ -7,27 +7,21 @@
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
 #include <stdexcept>
+
+#include "owned.hpp"
 
 namespace masses {
 namespace {
 
 double weight(double dZ, double dN, double length) { return std::exp(-(dZ * dZ + dN * dN) / (2.0 * length * length)); }
 
-struct MatrixFree {
-  void operator()(gsl_matrix* m) const { gsl_matrix_free(m); }
-};
-struct VectorFree {
-  void operator()(gsl_vector* v) const { gsl_vector_free(v); }
-};
-
 // The coefficients c of the basis functions: (K + lambda I) c = r.
 std::vector<double> basis_coefficients(const std::vector<Residual>& residuals, const CorrectionSettings& s) {
   const std::size_t n = residuals.size();
   if (n == 0) return {};
-  std::unique_ptr<gsl_matrix, MatrixFree> K(gsl_matrix_alloc(n, n));
-  std::unique_ptr<gsl_vector, VectorFree> c(gsl_vector_alloc(n));
+  const generators::Owned<gsl_matrix, gsl_matrix_free> K(gsl_matrix_alloc(n, n));
+  const generators::Owned<gsl_vector, gsl_vector_free> c(gsl_vector_alloc(n));
   for (std::size_t i = 0; i < n; ++i) {
     for (std::size_t j = 0; j <= i; ++j) {
       const auto& a = residuals[i];
