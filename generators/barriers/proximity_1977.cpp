@@ -11,11 +11,18 @@ namespace barriers {
 
 namespace {
 
-constexpr double kXiJoin = 1.2511;  // where the two branches of phi meet
-constexpr double kPhiDecay = 0.75;
-constexpr double kPhiTail = 3.437;
-constexpr double kPhiCubic = 0.0852;
+// phi(xi), xi the gap between the surfaces in units of b (all dimensionless):
+// -(xi - 2.54)^2 / 2 - 0.0852 (xi - 2.54)^3 up to the join, -3.437 exp(-xi/0.75)
+// beyond it.
+constexpr double kXiJoin = 1.2511;
 constexpr double kPhiCentre = 2.54;
+constexpr double kPhiCubic = 0.0852;
+constexpr double kPhiTail = 3.437;
+constexpr double kPhiDecay = 0.75;
+
+// Rc = r_C (A1^(1/3) + A2^(1/3)).  The paper gives only the nuclear part: the
+// radius of the charged sphere is this model's choice, and the table's.
+constexpr double kCoulombRadius = 1.24;  // r_C (fm)
 
 // The cubic branch of phi turns at xi = 2.54 - 1/(3 * 0.0852) = -1.3724:
 // deeper inside, phi' < 0 and the Coulomb force pushes outward as well, so
@@ -26,8 +33,8 @@ constexpr double kXiTurn = kPhiCentre - 1.0 / (3.0 * kPhiCubic);
 constexpr double kXiFar = 20.0;
 // Keeps the search at positive distances for the lightest pairs, whose
 // contact distance is below 1.37 fm.
-constexpr double kRNear = 0.1;
-constexpr double kStep = 0.01;
+constexpr double kRNear = 0.1;  // fm
+constexpr double kStep = 0.01;  // fm
 
 }  // namespace
 
@@ -77,7 +84,7 @@ Potential::Potential(const Reaction& reaction)
       C2_(central_radius(reaction.A2)),
       Rbar_(C1_ * C2_ / (C1_ + C2_)),
       gamma_(surface_tension(reaction)),
-      Rc_(1.24 * (std::cbrt(double(reaction.A1)) + std::cbrt(double(reaction.A2)))),
+      Rc_(kCoulombRadius * (std::cbrt(double(reaction.A1)) + std::cbrt(double(reaction.A2)))),
       ZZe2_(double(reaction.Z1) * reaction.Z2 * generators::kE2) {}
 
 double Potential::nuclear(double r) const {

@@ -4,9 +4,10 @@
 
 #include "model.hpp"
 
-// Nucleus-nucleus potential of the proximity model (Blocki, Randrup,
-// Swiatecki and Tsang, 1977) plus the Coulomb potential of a uniformly
-// charged sphere, and the barrier parameters derived from it.
+// Nucleus-nucleus potential of the proximity model (J. Blocki, J. Randrup,
+// W.J. Swiatecki, C.F. Tsang, Ann. Phys. 105 (1977) 427) plus the Coulomb
+// potential of a uniformly charged sphere, and the barrier parameters derived
+// from it.  Every coefficient below is the paper's but the Coulomb radius.
 // Lengths in fm, energies in MeV.
 namespace barriers {
 

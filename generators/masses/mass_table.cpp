@@ -30,6 +30,19 @@ struct Spread {
   double rms() const { return count ? std::sqrt(sum2 / count) : 0.0; }
 };
 
+// Misses on the held-out nuclides: all of them, A >= 16 and Z >= 100.
+struct HeldOutSpread {
+  Spread all, from_A16, from_Z100;
+  void add(const Evaluated& e, double miss) {
+    all.add(miss);
+    if (e.A >= 16) from_A16.add(miss);
+    if (e.Z >= 100) from_Z100.add(miss);
+  }
+  std::string rms_row(const std::string& label) const {
+    return printf_string("  %-28s %8.3f %8.3f %8.3f\n", label.c_str(), all.rms(), from_A16.rms(), from_Z100.rms());
+  }
+};
+
 // Each element's two most neutron-poor and two most neutron-rich evaluated
 // isotopes, where it has at least six, so that some are left to learn from.
 std::vector<bool> outermost_isotopes(const std::vector<Evaluated>& evaluated) {
@@ -137,20 +150,17 @@ std::string held_out_report(const std::vector<Evaluated>& evaluated) {
   for (std::size_t i = 0; i < evaluated.size(); ++i) {
     if (!held_out[i]) training.push_back(residual[i]);
   }
-  Spread bare[3];
+  HeldOutSpread bare;
   for (std::size_t i = 0; i < evaluated.size(); ++i) {
-    if (!held_out[i]) continue;
-    bare[0].add(residual[i].value);
-    if (evaluated[i].A >= 16) bare[1].add(residual[i].value);
-    if (evaluated[i].Z >= 100) bare[2].add(residual[i].value);
+    if (held_out[i]) bare.add(evaluated[i], residual[i].value);
   }
   out += printf_string(
       "\nHeld out: the two most neutron-poor and two most neutron-rich evaluated isotopes of each element with at "
       "least six,\npredicted from the other %zu; rms of evaluated minus predicted (MeV):\n",
       training.size());
   out += printf_string("  %-28s %8s %8s %8s\n", "", "all", "A >= 16", "Z >= 100");
-  out += printf_string("  %-28s %8d %8d %8d\n", "nuclides", bare[0].count, bare[1].count, bare[2].count);
-  out += printf_string("  %-28s %8.3f %8.3f %8.3f\n", "bare formula", bare[0].rms(), bare[1].rms(), bare[2].rms());
+  out += printf_string("  %-28s %8d %8d %8d\n", "nuclides", bare.all.count, bare.from_A16.count, bare.from_Z100.count);
+  out += bare.rms_row("bare formula");
 
   std::vector<CorrectionSettings> candidates;
   for (double length : {1.0, 1.5, 2.0, 3.0}) {
@@ -161,21 +171,16 @@ std::string held_out_report(const std::vector<Evaluated>& evaluated) {
   }
   for (const auto& settings : candidates) {
     const Correction correction(training, settings);
-    Spread corrected[3];
+    HeldOutSpread corrected;
     for (std::size_t i = 0; i < evaluated.size(); ++i) {
-      if (!held_out[i]) continue;
-      const double miss = residual[i].value - correction.at(evaluated[i].Z, evaluated[i].N());
-      corrected[0].add(miss);
-      if (evaluated[i].A >= 16) corrected[1].add(miss);
-      if (evaluated[i].Z >= 100) corrected[2].add(miss);
+      if (held_out[i]) corrected.add(evaluated[i], residual[i].value - correction.at(evaluated[i].Z, evaluated[i].N()));
     }
     const bool chosen = settings.method == kTableCorrection.method && settings.length == kTableCorrection.length &&
                         settings.smoothing == kTableCorrection.smoothing;
     const std::string label =
         printf_string("%s l=%.1f %s=%.3f%s", std::string(method_name(settings.method)).c_str(), settings.length,
                       settings.method == Method::kernel ? "w0" : "lambda", settings.smoothing, chosen ? " *" : "");
-    out += printf_string("  %-28s %8.3f %8.3f %8.3f\n", label.c_str(), corrected[0].rms(), corrected[1].rms(),
-                         corrected[2].rms());
+    out += corrected.rms_row(label);
   }
   out += "  (* the settings the table is made with)\n";
   return out;
