@@ -207,6 +207,8 @@ double objective(unsigned, const double* x, double*, void* data) { return static
 
 GroundState ground_state(int A, int Z, const RadialGrid& grid) {
   const double a3 = std::cbrt(double(A));
+  // The guard box, the first steps and the start, each as R (fm), a (fm),
+  // gamma for neutrons and then protons.
   const std::array<double, kParameters> lower{0.5 * a3, 0.2, 0.3, 0.5 * a3, 0.2, 0.3};
   const std::array<double, kParameters> upper{2.0 * a3, 1.5, 40.0, 2.0 * a3, 1.5, 40.0};
   const std::array<double, kParameters> step{0.2, 0.05, 1.0, 0.2, 0.05, 1.0};
@@ -217,6 +219,8 @@ GroundState ground_state(int A, int Z, const RadialGrid& grid) {
   nlopt_set_lower_bounds(opt.get(), lower.data());
   nlopt_set_upper_bounds(opt.get(), upper.data());
   nlopt_set_min_objective(opt.get(), objective, &search);
+  // Each run goes well past kConvergence; a restart that then finds nothing
+  // lower by 0.1 kConvergence shows that the minimum is reached.
   nlopt_set_ftol_abs(opt.get(), 1e-4 * kConvergence);
   nlopt_set_xtol_abs1(opt.get(), 1e-9);
   nlopt_set_maxeval(opt.get(), 20000);
