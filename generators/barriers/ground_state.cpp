@@ -121,7 +121,7 @@ Samples sample(const Profile& n, const Profile& p, int A, const RadialGrid& grid
 }
 
 // Scales the samples of a shape so that they hold `count` nucleons.
-void normalise(std::vector<Profile::Point>& shape, double count, double h) {
+void scale_to_hold(std::vector<Profile::Point>& shape, double count, double h) {
   double sum = 0.0;
   for (std::size_t i = 0; i < shape.size(); ++i) {
     const double r = double(i) * h;
@@ -189,8 +189,8 @@ struct Search {
   double energy(const double* x) {
     ++evaluations;
     Samples s = sample(Profile{x[0], x[1], x[2], 1.0}, Profile{x[3], x[4], x[5], 1.0}, A, grid);
-    normalise(s.n, A - Z, grid.step);
-    normalise(s.p, Z, grid.step);
+    scale_to_hold(s.n, A - Z, grid.step);
+    scale_to_hold(s.p, Z, grid.step);
     const double centre = s.n[0].rho + s.p[0].rho;
     // Outside the box the functional is not bounded below (the hbar^2
     // gradient coefficient turns negative at high density); a wall keeps
