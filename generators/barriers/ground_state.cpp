@@ -111,6 +111,8 @@ Samples sample(const Profile& n, const Profile& p, int A, const RadialGrid& grid
   const double h = grid.step;
   const auto last = static_cast<long>(grid.r_max(A) / h);
   Samples s;
+  s.n.reserve(static_cast<std::size_t>(last) + 1);
+  s.p.reserve(static_cast<std::size_t>(last) + 1);
   for (long i = 0; i <= last; ++i) {
     const double r = double(i) * h;
     s.n.push_back(n.at(r));
