@@ -1,17 +1,29 @@
 #!/usr/bin/env bash
 #SBATCH --job-name=quenrik4-scan
-# One share of a scan as a task of a Slurm job array: task K of N runs
-# `tools/scan --part K/N` and writes OUTDIR/part-K.csv (under a temporary name
-# until its last row is written). Submit from the top of the source tree:
-#
-#   sbatch --array=1-N tools/scan-slurm.sh REACTIONS OUTDIR [scan options...]
-#   tools/scan --merge OUTDIR/part-*.csv > scan.csv     # once every task is done
-#
-# The scan options are tools/scan's (--estar, --generate-barriers, tables...);
-# --jobs defaults to the task's CPUs (sbatch -c N). With --generate-barriers,
-# task K saves the records it made to OUTDIR/barriers-K.txt. QUENRIK4_SCAN
-# names the scan tool when it is not tools/scan below the submit folder.
+# One share of a scan as a task of a Slurm job array (usage: --help).
 set -euo pipefail
+
+case ${1-} in
+  -h | --help)
+    cat <<'EOF_USAGE'
+usage: sbatch --array=1-N tools/scan-slurm.sh REACTIONS OUTDIR [scan options...]
+
+One share of a scan as a task of a Slurm job array: task K of N runs
+tools/scan --part K/N with the given scan options (--jobs: the task's CPUs,
+sbatch -c) and writes OUTDIR/part-K.csv, under a temporary name until its last
+row is written; with --generate-barriers it saves the records it made to
+OUTDIR/barriers-K.txt. Submit from the top of the source tree, or set
+QUENRIK4_SCAN to the scan tool.
+
+Example:
+  sbatch --array=1-20 -c 8 tools/scan-slurm.sh data/reactions.txt parts --estar 35 --generate-barriers
+  tools/scan --merge parts/part-*.csv > scan.csv      # when the 20 tasks are done
+
+Exit status: tools/scan's; 2 when run outside a job array or without
+REACTIONS and OUTDIR.
+EOF_USAGE
+    exit 0 ;;
+esac
 
 if (($# < 2)) || [[ -z ${SLURM_ARRAY_TASK_ID:-} ]]; then
   echo "usage: sbatch --array=1-N $(basename "$0") REACTIONS OUTDIR [scan options...]" >&2
