@@ -60,15 +60,21 @@ def entry(headings, units, rows, reaction="(82-PB-208(20-CA-48,F),,SIG)", common
     return text + "ENDDATA              4\nENDSUBENT            9\nENDENTRY             2\n"
 
 
-def import_one(tmp_path, text, manifest_extra=""):
+# Mass excesses 'A Z formula evaluated': the evaluated value unless it is 0.0.
+# Q(48Ca + 208Pb -> 256No) = -44 - 21 - 90 = -155 MeV.
+MASSES = "  48   20    -43.000   -44.000000\n 208   82    -21.000          0.0\n 256  102     90.000          0.0\n"
+
+
+def import_one(tmp_path, text, manifest_extra="", masses=MASSES):
     exfor = tmp_path / "exfor"
     exfor.mkdir(exist_ok=True)
     (exfor / "Z9999.x4").write_text(text)
     manifest = tmp_path / "sets.txt"
     manifest.write_text(f"subentry Z9999.002\nquantity capture\ntarget spherical\n{manifest_extra}")
+    (tmp_path / "masses").write_text(masses)
     out = tmp_path / "out"
     out.mkdir(exist_ok=True)
-    return run("--manifest", manifest, "--out", out), out
+    return run("--manifest", manifest, "--out", out, "--masses", tmp_path / "masses"), out
 
 
 def points(out):
@@ -105,6 +111,10 @@ CONVERSIONS = [
      [180.0, 2.0, 6.0], "", (180.0, 4.0, 2.0)),
     ("no error, one assumed", ["EN-CM", "DATA"], ["MEV", "MB"], [180.0, 8.0], "assume-error 25%\n",
      (180.0, 8.0, 2.0)),
+    ("error column holding fractions", ["EN-CM", "DATA", "DATA-ERR"], ["MEV", "MB", "MB"],
+     [180.0, 40.0, 0.05], "error-is-fraction\n", (180.0, 40.0, 2.0)),
+    ("excitation energy", ["E-EXC", "E-EXC-ERR", "DATA", "DATA-ERR"], ["MEV", "MEV", "MB", "MB"],
+     [20.0, 1.5, 1.0, 0.1], "", (175.0, 1.0, 0.1, 1.5)),
 ]
 
 
@@ -149,8 +159,9 @@ REFUSALS = [
      "Z9999.002 line 15: missing heading: no EN or EN-CM"),
     ("missing cross-section heading", entry(["EN", "DATA-CM", "DATA-ERR"], GOOD[1], GOOD[2]),
      "Z9999.002 line 15: missing heading: no DATA"),
-    ("excitation energy", entry(["E-EXC", "DATA", "DATA-ERR"], GOOD[1], GOOD[2]),
-     "Z9999.002 line 15: energy given as excitation energy (E-EXC)"),
+    ("excitation energy, compound nucleus not in the mass table",
+     entry(["E-EXC-CMP", "DATA", "DATA-ERR"], GOOD[1], GOOD[2], reaction="(82-PB-207(20-CA-48,F),,SIG)"),
+     "Z9999.002 line 11: no mass excess for A=207 Z=82 in masses"),
     ("fewer data lines than announced",
      entry(*GOOD).replace("DATA                 3          2", "DATA                 3          3"),
      "Z9999.002 line 19: DATA: 2 of 3 lines before ENDDATA"),
