@@ -136,6 +136,12 @@ def test_the_committed_report_is_what_the_tool_makes(quenrik4, tmp_path):
         assert png.read_bytes()[:8] == b"\x89PNG\r\n\x1a\n" and png.stat().st_size > 10_000, picture
     assert sorted(p.name for p in (tmp_path / "docs" / "validation").iterdir()) == sorted(
         Path(p).name for p in pictures)
+    # The README's first screen quotes the figures of all targets, below, near and above, for both tables.
+    rows = re.findall(r"^\| `[^`]+` \| all \(\d+ sets?\) \| (\S+) \(\d+\) \| (\S+) \(\d+\) \| (\S+) \(\d+\) \|$",
+                      made.read_text(), re.MULTILINE)
+    readme = " ".join((ROOT / "README.md").read_text().split())
+    assert len(rows) == 2 and all(", ".join(row) in readme for row in rows), (
+        f"README.md should quote {rows} from docs/validation.md")
 
 
 def test_reactions_without_a_usable_record_are_named_not_fatal(quenrik4, tmp_path):
@@ -185,3 +191,15 @@ def test_bad_data_sets_are_refused_in_one_line_with_status_2(tmp_path, text, arg
     assert status == 2, err
     assert len(err.splitlines()) == 1 and message in err, err
     assert out == "" and not (tmp_path / "docs").exists()
+
+
+def test_every_measured_reaction_is_in_the_barrier_tables_list():
+    listed = set()
+    for line in (ROOT / "data" / "reactions.txt").read_text().splitlines():
+        fields = line.split("#", 1)[0].split()
+        if len(fields) == 4:
+            listed.add(tuple(map(int, fields)))
+    measured = {path.name: validate.DataSet.read(path).nuclei for path in (ROOT / "data" / "measured").glob("*.dat")}
+    assert measured, "no measured data sets"
+    missing = {name: nuclei for name, nuclei in measured.items() if nuclei not in listed}
+    assert not missing, f"add these reactions to data/reactions.txt and regenerate the barrier tables: {missing}"
