@@ -34,26 +34,32 @@ def record(*values):
     return "".join(f"{v:<11}" for v in values).rstrip() + "\n"
 
 
-def entry(headings, units, rows, reaction="(82-PB-208(20-CA-48,F),,SIG)", common=None):
-    """A minimal entry Z9999 with its header 001 and one data subentry 002."""
+def common_section(common):
+    if not common:
+        return "NOCOMMON             0          0\n"
+    return (f"COMMON     {len(common):>11}          3\n"
+            + record(*[h for h, _, _ in common]) + record(*[u for _, u, _ in common])
+            + record(*[v for _, _, v in common]) + "ENDCOMMON            3\n")
+
+
+def entry(headings, units, rows, reaction="(82-PB-208(20-CA-48,F),,SIG)", header_common=None):
+    """A minimal entry Z9999 with its header 001 and one data subentry 002;
+    `reaction` is the REACTION text, each line from its pointer (column 11) on,
+    or from the '(' of column 12 when it has none."""
     text = ("ENTRY            Z9999\n"
             "SUBENT        Z9999001\n"
             "BIB                  2          2\n"
             "AUTHOR     (A.B.Author,C.Other,D.Third)\n"
             "REFERENCE  (J,PR/C,99,012345,2020)\n"
             "ENDBIB               2\n"
-            "NOCOMMON             0          0\n"
+            + common_section(header_common) +
             "ENDSUBENT            7\n"
             "SUBENT        Z9999002\n"
             "BIB                  1          1\n"
-            f"REACTION   {reaction}\n"
-            "ENDBIB               1\n")
-    if common:
-        text += f"COMMON     {len(common):>11}          3\n"
-        text += record(*[h for h, _, _ in common]) + record(*[u for _, u, _ in common])
-        text += record(*[v for _, _, v in common]) + "ENDCOMMON            3\n"
-    else:
-        text += "NOCOMMON             0          0\n"
+            + "".join(f"{'REACTION' if k == 0 else '':<10}{'' if line[0] != '(' else ' '}{line}\n"
+                      for k, line in enumerate(reaction.split("\n"))) +
+            "ENDBIB               1\n"
+            "NOCOMMON             0          0\n")
     text += f"DATA       {len(headings):>11}{len(rows):>11}\n"
     text += record(*headings) + record(*units)
     text += "".join(record(*row) for row in rows)
@@ -125,6 +131,17 @@ def test_units_and_frames_are_converted(tmp_path, case):
     assert done.returncode == 0, done.stderr
     [got] = points(out)
     assert got == pytest.approx(expected, rel=2e-5)
+
+
+def test_pointer_picks_its_columns_and_the_entry_header_common_holds_for_every_subentry(tmp_path):
+    # Two REACTIONs with pointers 1 and 2: DATA 1 / DATA 2, the energy shared;
+    # the cross-section error stands in COMMON of subentry 001 only.
+    text = entry(["EN-CM", "DATA      1", "DATA      2"], ["MEV", "MB", "MB"], [[180.0, 10.0, 30.0]],
+                 reaction="1(82-PB-208(20-CA-48,F),,SIG)\n2(82-PB-208(20-CA-48,FUS),,SIG)",
+                 header_common=[("ERR-T", "PER-CENT", 10.0)])
+    done, out = import_one(tmp_path, text, "pointer 2\n")
+    assert done.returncode == 0, done.stderr
+    assert points(out) == [pytest.approx((180.0, 30.0, 3.0))]
 
 
 def test_header_names_reaction_paper_and_conversion_and_rows_are_sorted(tmp_path):
