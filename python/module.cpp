@@ -4,6 +4,7 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <cmath>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -22,6 +23,13 @@ using quenrik4::MassTable;
 using quenrik4::Reaction;
 
 namespace {
+
+// A mass or charge number as a Python int when it is integral (always, for
+// integral arguments), else as the float it is.
+py::object number_of(double value) {
+  if (value == std::trunc(value) && std::abs(value) < 1e15) return py::int_(static_cast<long long>(value));
+  return py::float_(value);
+}
 
 py::array_t<double> array_of(const std::vector<double>& values) {
   return py::array_t<double>(static_cast<py::ssize_t>(values.size()), values.data());
@@ -63,6 +71,13 @@ CaptureResult capture(double A1, double Z1, double A2, double Z2, const py::obje
   if (given != 0 && given != 4) throw CaptureError("R0, B0, hw0 and Bcap go together: give all four or none");
   const MassTable mass_table = table_of<MassTable>(masses);
   if (given == 4) {
+    // The barrier table stores -hw0; a value copied from it with its sign would
+    // fold to zero everywhere, so a negative curvature is refused.
+    if (*hw0 < 0.0) {
+      std::string text = "hw0 = ";
+      textio::edit_shortest(text, *hw0);
+      throw CaptureError(text + " MeV is negative: give the curvature itself (the barrier table stores -hw0)");
+    }
     const BarrierParameters p{*R0, *B0, *hw0, *Bcap};
     py::gil_scoped_release unlocked;
     return quenrik4::capture(reaction, p, mass_table);
@@ -140,14 +155,16 @@ PYBIND11_MODULE(quenrik4, m) {
       .def_property_readonly("missing",
                              [](const CaptureResult& r) {
                                py::list missing;
-                               for (const auto& n : r.missing) missing.append(py::make_tuple(n.A, n.Z));
+                               for (const auto& n : r.missing) missing.append(py::make_tuple(number_of(n.A), number_of(n.Z)));
                                return missing;
-                             })
+                             },
+                             "(A, Z) of each nucleus missing from the mass table (0.0 used), as ints")
       .def("sigma_at", &sigma_at, py::arg("E"), "sigma (mb) at E (MeV): a float or an array of any shape");
 
   m.def("capture", &capture, py::arg("A1"), py::arg("Z1"), py::arg("A2"), py::arg("Z2"), py::kw_only(),
         py::arg("masses"), py::arg("barriers") = py::none(), py::arg("R0") = py::none(), py::arg("B0") = py::none(),
         py::arg("hw0") = py::none(), py::arg("Bcap") = py::none(),
         "The calculation of one run. masses and barriers: a table or a path; R0, B0, hw0 and Bcap "
-        "(all four) replace the barrier table.");
+        "(all four; fm and MeV) replace the barrier table. hw0 is the curvature itself: a negative hw0 "
+        "(the sign the barrier table stores) raises CaptureError.");
 }

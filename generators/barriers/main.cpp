@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <iostream>
 #include <sstream>
@@ -14,15 +15,17 @@
 #include <vector>
 
 #include "model.hpp"
+#include "nucdata/elements.hpp"
 
 namespace {
 
 constexpr std::string_view kHelp =
     R"(usage: quenrik4-barriers [--model skyrme-etf|proximity-1977] [--jobs N] [--verbose] < reactions > table
 
-Reads reactions "A1 Z1 A2 Z2" from standard input, one per line ('#' starts a
-comment, blank lines are skipped), and writes one barrier-table record per
-reaction to standard output, in the layout the program reads as ETF2_SkM.txt:
+Reads reactions "A1 Z1 A2 Z2" from standard input, one per line, as the
+program reads them: blanks or commas between the numbers, anything after the
+fourth number ignored, '#' starts a comment, blank lines are skipped.  Writes
+one barrier-table record per reaction to standard output, in the layout the program reads as ETF2_SkM.txt:
 
   A1 Z1 A2 Z2 R0 B0 -hw0 R_pocket V_pocket
 
@@ -50,31 +53,84 @@ Options:
                   profile parameters) and V(R) on a 0.1 fm grid, for plotting
   --help          this text
 
-A reaction that cannot be computed (a malformed line, Z < 1, Z > A, a nucleus
-the model cannot bind, no barrier, no pocket) is reported on standard error
-with its line number and skipped; the others are still written, and the exit
-status is then 1.  Usage errors exit with status 2.
+A reaction that cannot be computed is reported on standard error, one line
+with its line number, and skipped; the others are still written.  The exit
+status is then 2 for bad input (a malformed line, a charge number outside the
+program's element table, 1 to 110, Z > A), else 1 when the model gave no
+record (a nucleus it cannot bind, no barrier, no pocket).  Usage errors exit
+with status 2.
 
 Example:
   echo "48 20 208 82" | quenrik4-barriers
     48   20  208   82    12.0571   183.7664    -3.4930    10.4153   177.0746
 )";
 
-bool parse_reaction(const std::string& text, barriers::Reaction& r, std::string& why) {
-  std::istringstream in(text);
-  std::string rest;
-  if (!(in >> r.A1 >> r.Z1 >> r.A2 >> r.Z2) || (in >> rest)) {
+// One field of a list-directed record as an integer: an integer, or a real
+// with an integral value ("48.", "4.8e1", "4.8D1"), as the program reads it.
+bool integer_field(std::string_view text, int& value) {
+  std::string number(text);
+  std::size_t i = number[0] == '+' || number[0] == '-' ? 1 : 0;
+  const std::size_t mantissa = i;
+  i = std::min(number.find_first_not_of("0123456789.", i), number.size());
+  const std::string_view digits = std::string_view(number).substr(mantissa, i - mantissa);
+  if (digits.find_first_of("0123456789") == std::string_view::npos || std::ranges::count(digits, '.') > 1) return false;
+  if (i < number.size()) {
+    if (std::string_view("eEdDqQ").find(number[i]) == std::string_view::npos) return false;
+    number[i] = 'e';
+    std::size_t j = i + 1 < number.size() && (number[i + 1] == '+' || number[i + 1] == '-') ? i + 2 : i + 1;
+    if (j == number.size() || number.find_first_not_of("0123456789", j) != std::string::npos) return false;
+  }
+  double real = 0.0;
+  const char* first = number.data() + (number[0] == '+' ? 1 : 0);
+  const auto [end, ec] = std::from_chars(first, number.data() + number.size(), real);
+  if (ec != std::errc{} || end != number.data() + number.size()) return false;
+  if (real != std::trunc(real) || std::abs(real) > 1e9) return false;
+  value = static_cast<int>(real);
+  return true;
+}
+
+// The first four fields of a line, separated by blanks or by a comma with
+// blanks around it; the rest of the line is ignored, as the program does.
+std::vector<std::string_view> first_fields(std::string_view text, std::size_t count) {
+  std::vector<std::string_view> fields;
+  std::size_t i = text.find_first_not_of(" \t\r");
+  while (i != std::string_view::npos && i < text.size() && fields.size() < count) {
+    const std::size_t end = std::min(text.find_first_of(" \t\r,", i), text.size());
+    fields.push_back(text.substr(i, end - i));
+    i = text.find_first_not_of(" \t\r", end);
+    if (i != std::string_view::npos && text[i] == ',') i = text.find_first_not_of(" \t\r", i + 1);
+  }
+  return fields;
+}
+
+enum class Problem { none, input, model };
+
+Problem parse_reaction(const std::string& text, barriers::Reaction& r, std::string& why) {
+  const auto fields = first_fields(text, 4);
+  int* const values[] = {&r.A1, &r.Z1, &r.A2, &r.Z2};
+  constexpr const char* kNames[] = {"A1", "Z1", "A2", "Z2"};
+  if (fields.size() < 4) {
     why = "expected four integers A1 Z1 A2 Z2";
-    return false;
+    return Problem::input;
+  }
+  for (std::size_t k = 0; k < 4; ++k) {
+    if (!integer_field(fields[k], *values[k])) {
+      why = "expected four integers A1 Z1 A2 Z2; " + std::string(kNames[k]) + " is \"" + std::string(fields[k]) + '"';
+      return Problem::input;
+    }
   }
   for (const auto& [A, Z, i] : {std::tuple{r.A1, r.Z1, 1}, std::tuple{r.A2, r.Z2, 2}}) {
     std::ostringstream out;
-    if (Z < 1) out << "Z" << i << " = " << Z << " is below 1";
-    if (Z >= 1 && Z > A) out << "Z" << i << " = " << Z << " exceeds A" << i << " = " << A;
+    if (!nucdata::in_element_table(Z)) {
+      out << "Z" << i << " = " << Z << " is outside the element table (" << nucdata::kFirstElement << " to "
+          << nucdata::kLastElement << ")";
+    } else if (Z > A) {
+      out << "Z" << i << " = " << Z << " exceeds A" << i << " = " << A;
+    }
     why = out.str();
-    if (!why.empty()) return false;
+    if (!why.empty()) return Problem::input;
   }
-  return true;
+  return Problem::none;
 }
 
 std::string tabulate(const barriers::ReactionPotential& V) {
@@ -94,7 +150,7 @@ std::string tabulate(const barriers::ReactionPotential& V) {
 struct Outcome {
   std::string record;
   std::string messages;
-  bool skipped = false;
+  Problem problem = Problem::none;
 };
 
 Outcome compute(barriers::Model& model, long number, const std::string& line, bool verbose) {
@@ -105,9 +161,9 @@ Outcome compute(barriers::Model& model, long number, const std::string& line, bo
   const std::string text = line.substr(0, line.find('#'));
   barriers::Reaction reaction;
   std::string why;
-  if (!parse_reaction(text, reaction, why)) {
+  o.problem = parse_reaction(text, reaction, why);
+  if (o.problem != Problem::none) {
     say(why);
-    o.skipped = true;
     return o;
   }
   try {
@@ -116,14 +172,14 @@ Outcome compute(barriers::Model& model, long number, const std::string& line, bo
     const auto result = barriers::barrier_of(*V, reaction);
     if (!result.parameters) {
       say(result.problem + "; no record written");
-      o.skipped = true;
+      o.problem = Problem::model;
       return o;
     }
     if (!result.problem.empty()) say(result.problem);
     o.record = barriers::format_record(reaction, *result.parameters) + '\n';
   } catch (const barriers::ModelFailure& e) {
     say(std::string("the model cannot bind the nucleus: ") + e.what());
-    o.skipped = true;
+    o.problem = Problem::model;
   }
   return o;
 }
@@ -191,7 +247,8 @@ int main(int argc, char** argv) {
   for (const auto& o : outcomes) {
     std::cerr << o.messages;
     std::cout << o.record;
-    if (o.skipped) status = 1;
+    if (o.problem == Problem::input) status = 2;
+    if (o.problem == Problem::model) status = std::max(status, 1);
   }
   return status;
 }

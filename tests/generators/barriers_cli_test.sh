@@ -26,8 +26,10 @@ for args in "--model" "--model nonsense" "--jobs 0" "--jobs=two" "--frobnicate" 
 done
 rm -f out.txt err.txt
 
-# Each bad line is named with its number and reason; the good ones are
-# written, in order.
+# Lines are read as the program reads them: blanks or commas, integral reals,
+# anything after the fourth number ignored. Each bad line is named with its
+# number and reason; the good ones are written, in order. Bad input makes the
+# status 2, a reaction the model cannot do 1.
 cat > reactions.txt <<'LIST'
 # a comment, then a blank line
 
@@ -35,25 +37,35 @@ cat > reactions.txt <<'LIST'
 16 8 two hundred
 0 0 208 82
 8 9 208 82
+48,20 , 208,82 then anything
 48 20 208 82 5
 4 2 208 82
-48 20 208 82
+16 8 208 130
+16. 8 2.08e2 82
+48 20.5 208 82
+48,,20,208,82
 LIST
 "$tool" < reactions.txt > out.txt 2> err.txt
 status=$?
-[ "$status" -eq 1 ] || fail "bad lines gave status $status, not 1"
-[ "$(wc -l < out.txt)" -eq 2 ] || fail "expected the two good records: $(cat out.txt)"
-grep -q '^  16    8  208   82 ' out.txt || fail "16O + 208Pb missing"
-grep -q '^  48   20  208   82 ' out.txt || fail "48Ca + 208Pb missing"
+[ "$status" -eq 2 ] || fail "bad lines gave status $status, not 2"
+[ "$(grep -c '^  16    8  208   82 ' out.txt)" -eq 2 ] || fail "16O + 208Pb not written twice: $(cat out.txt)"
+[ "$(grep -c '^  48   20  208   82 ' out.txt)" -eq 2 ] || fail "48Ca + 208Pb not written twice: $(cat out.txt)"
+[ "$(wc -l < out.txt)" -eq 4 ] || fail "expected the four good records: $(cat out.txt)"
 expect_line() {  # line number, text of the reason
   grep -q "^quenrik4-barriers: line $1: .*$2" err.txt || fail "no message for line $1 ($2): $(cat err.txt)"
 }
-expect_line 4 'expected four integers'
-expect_line 5 'Z1 = 0 is below 1'
+expect_line 4 'expected four integers A1 Z1 A2 Z2; A2 is "two"'
+expect_line 5 'Z1 = 0 is outside the element table (1 to 110)'
 expect_line 6 'Z1 = 9 exceeds A1 = 8'
-expect_line 7 'expected four integers'
-expect_line 8 'cannot bind.*A=4 Z=2'
-[ "$(wc -l < err.txt)" -eq 5 ] || fail "expected five messages: $(cat err.txt)"
+expect_line 9 'cannot bind.*A=4 Z=2'
+expect_line 10 'Z2 = 130 is outside the element table (1 to 110)'
+expect_line 12 'Z1 is "20.5"'
+expect_line 13 'Z1 is ""'
+[ "$(wc -l < err.txt)" -eq 7 ] || fail "expected seven messages: $(cat err.txt)"
+# A reaction the model cannot do, alone, is status 1.
+echo "4 2 208 82" | "$tool" > /dev/null 2>&1
+status=$?
+[ "$status" -eq 1 ] || fail "an unbound nucleus gave status $status, not 1"
 # The same records and messages, in the same order, from any number of jobs.
 "$tool" --jobs 1 < reactions.txt > out1.txt 2> err1.txt
 "$tool" --jobs=3 < reactions.txt > out3.txt 2> err3.txt

@@ -107,6 +107,7 @@ def test_missing_nuclei_count_as_zero_and_are_listed(tmp_path):
     console, err, files = run_program(tmp_path, "48 20 208 82\n", masses=masses)
     r = quenrik4.capture(48, 20, 208, 82, barriers=BARRIERS, masses=str(masses))
     assert r.missing == [(256, 102), (41, 20), (249, 102)]
+    assert all(type(n) is int for nucleus in r.missing for n in nucleus)
     assert err.count("warning: no mass excess") == 3
     assert_agrees(r, console, files)
 
@@ -160,6 +161,9 @@ def test_tables_and_calls_are_independent():
         (lambda: quenrik4.capture(136, 54, 208, 82, barriers=PROXIMITY, masses=MASSES), "Capture pocket too shallow!"),
         (lambda: quenrik4.capture(48, 20, 208, 82, barriers=BARRIERS, masses=MASSES, R0=12.0),
          "R0, B0, hw0 and Bcap go together"),
+        # The sign the barrier table stores, copied by hand.
+        (lambda: quenrik4.capture(48, 20, 208, 82, masses=MASSES, R0=12.0571, B0=183.7664, hw0=-3.4930, Bcap=6.6918),
+         "hw0 = -3.493 MeV is negative"),
         (lambda: quenrik4.BarrierTable(BARRIERS).lookup(1, 1, 1, 1),
          "The barrier parameters for this system are not available!"),
         (lambda: quenrik4.MassTable(MASSES).mass_excess(400, 100), "no mass excess for A=400"),

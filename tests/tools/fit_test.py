@@ -9,6 +9,7 @@ not built; the input checks come before the module is needed and always run.
 import importlib.machinery
 import importlib.util
 import os
+import re
 import subprocess
 import sys
 from pathlib import Path
@@ -30,6 +31,7 @@ def load(name, path):
 
 
 fit = load("fit_tool", FIT)
+fit.numerics()
 synthetic = load("make_synthetic", ROOT / "data" / "examples" / "make-synthetic")
 
 
@@ -66,11 +68,16 @@ def points_from_model(masses, quenrik4, truth, relative_error, seed):
 START = dict(synthetic.TRUTH, B0=183.7664, hw0=3.4930)
 
 
+def bounds(start, free):
+    return fit.parameter_bounds({}, free, start, fit.Reaction(48, 20, 208, 82))
+
+
 def test_pulls_of_B0_and_hw0_over_20_seeds(quenrik4, masses):
     pulls = {"B0": [], "hw0": []}
     for seed in range(1, 21):
         points = points_from_model(masses, quenrik4, synthetic.TRUTH, synthetic.RELATIVE_ERROR, seed)
-        result = fit.fit(quenrik4, fit.Reaction(48, 20, 208, 82), points, masses, START, ["B0", "hw0"])
+        result = fit.fit(quenrik4, fit.Reaction(48, 20, 208, 82), points, masses, START, ["B0", "hw0"],
+                         bounds(START, ["B0", "hw0"]))
         assert result.converged, (seed, result.message)
         for name, pull in pulls.items():
             pull.append((result.best[name] - synthetic.TRUTH[name]) / result.errors[name])
@@ -87,7 +94,7 @@ def test_pulls_of_B0_and_hw0_over_20_seeds(quenrik4, masses):
 def test_noise_free_data_give_back_the_truth(quenrik4, masses, free):
     points = points_from_model(masses, quenrik4, synthetic.TRUTH, 0.0, 1)
     start = dict(START, R0=12.0) if "R0" in free else dict(START, hw0=synthetic.TRUTH["hw0"])
-    result = fit.fit(quenrik4, fit.Reaction(48, 20, 208, 82), points, masses, start, free)
+    result = fit.fit(quenrik4, fit.Reaction(48, 20, 208, 82), points, masses, start, free, bounds(start, free))
     assert result.converged, result.message
     for name in free:
         assert abs(result.best[name] - synthetic.TRUTH[name]) < 1e-4, (name, result.best)
@@ -190,11 +197,51 @@ def test_a_fit_that_does_not_converge_says_so_with_its_last_values(quenrik4, tmp
 GOOD = "170 10 1\n175 100 10\n180 300 30\n"
 
 
+@pytest.mark.parametrize("data, options, reason", [
+    # Made with hw0 = 12 MeV: the default bounds stop hw0 at 8.
+    ("hw12", ["--free", "B0,hw0"], "hw0 = 8.0000 MeV is on its upper bound (8 MeV)"),
+    ("hw12", ["--free", "B0,hw0", "--bounds", "hw0=1:5"], "hw0 = 5.0000 MeV is on its upper bound (5 MeV)"),
+    ("hw12", ["--free", "B0", "--hw0", "12", "--B0", "190", "--bounds", "B0=182:"],
+     "B0 = 182.0000 MeV is on its lower bound (182 MeV)"),
+    # One energy cannot separate the height of the barrier from its curvature.
+    ("180 10 1\n180 11 1\n180 9 1\n", ["--free", "B0,hw0"],
+     "the data do not determine B0 and hw0 (the covariance is singular)"),
+])
+def test_a_best_value_on_a_bound_or_a_singular_covariance_is_a_failed_fit(quenrik4, tmp_path, data, options,
+                                                                           reason):
+    if data == "hw12":
+        data = subprocess.run([sys.executable, ROOT / "data" / "examples" / "make-synthetic", "--hw0", "12"],
+                              capture_output=True, text=True, check=True).stdout
+    (tmp_path / "data.dat").write_text(data)
+    status, out, err = run_fit(tmp_path, "--no-pictures", *options, "data.dat", *REACTION)
+    assert status == 1, err
+    assert err == f"fit: the fit failed: {reason}; no barrier-table record written\n"
+    assert f"the fit failed: {reason}." in out
+    assert "append it to" not in out and "No barrier-table record" in out
+    side = re.search(r"on its (\w+) bound", reason)
+    if side:
+        assert f"best value on the {side.group(1)} bound" in out
+
+
+def test_wider_bounds_let_the_fit_reach_what_made_the_data(quenrik4, tmp_path):
+    data = subprocess.run([sys.executable, ROOT / "data" / "examples" / "make-synthetic", "--hw0", "12"],
+                          capture_output=True, text=True, check=True).stdout
+    (tmp_path / "data.dat").write_text(data)
+    status, out, err = run_fit(tmp_path, "--no-pictures", "--free", "B0,hw0", "--bounds", "hw0=:15",
+                               "data.dat", *REACTION)
+    assert status == 0, err
+    hw0 = next(line.split() for line in out.splitlines() if line.startswith("hw0 ("))
+    assert abs(float(hw0[3]) - 12.0) < 3 * float(hw0[4]) and hw0[6:9] == ["1.0000", "to", "15.0000"]
+    assert "append it to" in out
+
+
 @pytest.mark.parametrize("data, arguments, message", [
     ("170 10 1\n175 ten 10\n", REACTION, "data.dat, line 2: 'ten' is not a number"),
     ("170 10 1\n175 nan 10\n", REACTION, "data.dat, line 2: 'nan' is not a number"),
     ("# E sigma d_sigma\n170 10 0\n", REACTION, "data.dat, line 2: the error of sigma must be positive"),
     ("170, 10, -1\n", REACTION, "data.dat, line 1: the error of sigma must be positive"),
+    ("170 10 1\n175 -5 1\n", REACTION, "data.dat, line 2: the cross section must not be negative, found -5"),
+    ("170 0 1\n175 0 1\n180 0 1\n", REACTION, "every cross section is zero: the data set no barrier to fit"),
     ("170 10\n", REACTION, "data.dat, line 1: expected E sigma d_sigma [d_E], found 2 fields"),
     ("170 10 1\n175 100 10\n", ["--free", "B0,hw0", *REACTION], "2 points are too few for 2 free parameters"),
     ("# nothing measured\n", REACTION, "0 points are too few for 1 free parameter:"),
@@ -213,6 +260,9 @@ def test_bad_input_is_refused_in_one_line_with_status_2(tmp_path, data, argument
 
 
 @pytest.mark.parametrize("data, options, message", [
+    (GOOD, ["--free", "B0,hw0", "--hw0", "9"], "the starting hw0 = 9.0000 MeV is not inside its bounds, 1 to 8 MeV"),
+    (GOOD, ["--free", "B0,R0", "--bounds", "R0=13:"], "the starting R0 = 12.0571 fm is not inside its bounds, 13 to"),
+    (GOOD, ["--bounds", "B0=240:"], "the bounds of B0, 240 to 229.708 MeV, leave no room"),
     ("100 1e-3 1e-4\n110 1e-2 1e-3\n", [],
      "all 2 energies (highest 110.000 MeV, centre of mass) lie below the model's reach"),
     (GOOD, ["--R0", "0"], "the starting model gives no cross section at any measured energy"),
@@ -231,6 +281,12 @@ def test_data_the_starting_model_cannot_reach_are_refused(quenrik4, tmp_path, da
     (["--help"], 0, "tools/fit --free B0,hw0 data/examples/synthetic-48Ca-208Pb.dat 48 20 208 82"),
     (["--free", "Bcap", "data.dat", *REACTION], 2, "give distinct names among B0, hw0, R0"),
     (["data.dat", "48", "20"], 2, "required: A2, Z2 (see tools/fit --help)"),
+    (["--bounds", "hw0=1-8", "data.dat", *REACTION], 2, "expected NAME=LOW:HIGH with NAME among B0, hw0, R0"),
+    (["--bounds", "Bcap=1:8", "data.dat", *REACTION], 2, "expected NAME=LOW:HIGH"),
+    (["--bounds", "hw0=8:1", "data.dat", *REACTION], 2, "the lower bound of hw0 must be below the upper one"),
+    (["--bounds", "hw0=-1:8", "data.dat", *REACTION], 2, "the bounds of hw0 must be positive numbers"),
+    (["--bounds", "hw0=x:8", "data.dat", *REACTION], 2, "'x' in 'hw0=x:8' is not a number"),
+    (["--bounds", "hw0=1:8,hw0=2:", "data.dat", *REACTION], 2, "hw0 is bounded twice"),
 ])
 def test_help_and_usage_errors_touch_no_file(tmp_path, arguments, status, expected):
     done_status, out, err = run_fit(tmp_path, *arguments)

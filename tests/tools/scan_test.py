@@ -96,7 +96,7 @@ class ScanOfTheFixtureReactions(unittest.TestCase):
         records = fusion_records(Path(self.keep.name) / "run-001-16-8-208-82")
         sigma = dict(records)
         q = Decimal(self.rows[0]["Q_MeV"])
-        for point, target, shift in (("B0-5", "74.379", 0), ("B0", "79.379", 0), ("B0+5", "84.379", 0),
+        for point, target, shift in (("B0_minus_5", "74.379", 0), ("B0", "79.379", 0), ("B0_plus_5", "84.379", 0),
                                      ("Estar30", "30", q), ("Estar35", "35", q)):
             with self.subTest(point):
                 row = self.rows[0]
@@ -105,8 +105,26 @@ class ScanOfTheFixtureReactions(unittest.TestCase):
                 self.assertEqual(Decimal(row[f"Estar_{point}_MeV"]), Decimal(energy) + q)
                 distance = abs(Decimal(energy) + shift - Decimal(target))
                 self.assertEqual(distance, min(abs(Decimal(e) + shift - Decimal(target)) for e, _ in records))
-        self.assertLess(float(self.rows[0]["sigma_B0-5_mb"]), float(self.rows[0]["sigma_B0_mb"]))
-        self.assertLess(float(self.rows[0]["sigma_B0_mb"]), float(self.rows[0]["sigma_B0+5_mb"]))
+        self.assertLess(float(self.rows[0]["sigma_B0_minus_5_mb"]), float(self.rows[0]["sigma_B0_mb"]))
+        self.assertLess(float(self.rows[0]["sigma_B0_mb"]), float(self.rows[0]["sigma_B0_plus_5_mb"]))
+
+    def test_laboratory_energy_beside_every_centre_of_mass_energy(self):
+        # The beam is nucleus 1: 16O on 208Pb, then 208Pb on 16O.
+        for row, factor in zip(self.rows[:2], (Decimal(224) / 208, Decimal(224) / 16)):
+            for point in ("B0_minus_5", "B0", "B0_plus_5", "Estar30", "Estar35"):
+                with self.subTest(row["reaction"], point=point):
+                    lab = Decimal(row[f"Elab_{point}_MeV"])
+                    self.assertEqual(lab, (Decimal(row[f"Ecm_{point}_MeV"]) * factor).quantize(Decimal("0.001")))
+        self.assertEqual((self.rows[0]["Ecm_B0_MeV"], self.rows[0]["Elab_B0_MeV"]), ("79.428", "85.538"))  # x 224/208
+
+    def test_column_names_are_letters_digits_and_underscores(self):
+        header = self.done.stdout.decode().splitlines()[0].split(",")
+        self.assertIn("sigma_B0_minus_5_mb", header)
+        for name in header:
+            self.assertRegex(name, r"^[A-Za-z][A-Za-z0-9_]*$")
+        names = rows(scan(FIXTURES / "reactions.txt", "--estar", "32.5,-1")).pop(0)
+        self.assertIn("sigma_Estar32p5_mb", names)
+        self.assertIn("sigma_Estar_minus_1_mb", names)
 
     def test_each_run_has_its_own_folder_with_the_tables(self):
         folders = sorted(p.name for p in Path(self.keep.name).iterdir())
@@ -117,6 +135,20 @@ class ScanOfTheFixtureReactions(unittest.TestCase):
 
 
 class RowsOfEveryKind(unittest.TestCase):
+    def test_an_excitation_energy_beyond_the_grid_is_an_empty_cell_and_a_warning(self):
+        # The fixture's 16O + 208Pb grid runs from E* = 14.5 to 66.5 MeV, or so.
+        done = scan("-", "--estar", "1000,30,-100", stdin=b"16 8 208 82\n")
+        self.assertEqual(done.returncode, 0, done.stderr.decode())
+        [row] = rows(done)
+        self.assertEqual(row["status"], "ok, warnings")
+        for point in ("Estar1000", "Estar_minus_100"):
+            for pattern in ("Ecm_{}_MeV", "Elab_{}_MeV", "Estar_{}_MeV", "sigma_{}_mb"):
+                self.assertEqual(row[pattern.format(point)], "", (point, pattern))
+        self.assertRegex(row["warnings"], r"^E\* = 1000 MeV is beyond the run's grid \(E\* from [-0-9.]+ to [0-9.]+ "
+                         r"MeV\): Estar1000 left empty; E\* = -100 MeV is beyond .*: Estar_minus_100 left empty$")
+        self.assertNotEqual(row["sigma_Estar30_mb"], "")
+
+
     def test_refused_failed_and_warned_rows_and_the_scan_goes_on(self):
         with tempfile.TemporaryDirectory() as folder:
             # 40Ca + 48Ca with the 16O + 208Pb barrier: its compound nucleus is not in the mass table.
@@ -178,6 +210,8 @@ class ReactionLists(unittest.TestCase):
         for arguments in (["--part", "4/3", listing], ["--part", "0/3", listing], ["--estar", "30,x", listing],
                           ["--projectiles", listing], [listing, "--projectiles", "p", "--targets", "t"],
                           ["--save-barriers", "x", listing], [FIXTURES / "no-such-list"],
+                          ["--barrier-model", "proximity-1977", listing],
+                          ["--generate-barriers", "--barrier-model", "yukawa", listing],
                           ["--barriers-exe", "/nonexistent", "--generate-barriers", listing]):
             with self.subTest(arguments):
                 done = scan(*arguments)
@@ -189,9 +223,10 @@ class ReactionLists(unittest.TestCase):
         self.assertEqual(done.returncode, 0)
         header = scan(FIXTURES / "reactions.txt", "--estar", "30").stdout.decode().splitlines()[0]
         for name in header.split(","):
-            if not name.startswith(("Ecm_", "Estar_B0", "Estar_Estar", "sigma_")):
+            if not name.startswith(("Ecm_", "Elab_", "Estar_B0", "Estar_Estar", "sigma_")):
                 self.assertRegex(done.stdout, rf"\n  {name} ")
-        for text in ("Ecm_X_MeV", "Estar_X_MeV", "sigma_X_mb", "example:", "exit status:", "\n  130 "):
+        for text in ("Ecm_X_MeV", "Elab_X_MeV", "Estar_X_MeV", "sigma_X_mb", "example:", "exit status:", "\n  130 ",
+                     "--barrier-model proximity-1977"):
             self.assertIn(text, done.stdout)
 
     def test_defaults_find_the_program_and_the_tables(self):
@@ -282,8 +317,24 @@ class GeneratedBarriers(unittest.TestCase):
             extended = write(folder, "ETF2_SkM.txt", (FIXTURES / "ETF2_SkM.txt").read_text() + records[0] + "\n")
             again = rows(scan(reactions, barriers=extended))[0]
         self.assertEqual(again["barriers"], "table")
-        for name in ("B0_MeV", "R0_fm", "Q_MeV", "sigma_B0_mb", "Ecm_B0+5_MeV"):
+        for name in ("B0_MeV", "R0_fm", "Q_MeV", "sigma_B0_mb", "Ecm_B0_plus_5_MeV"):
             self.assertEqual(again[name], generated[name], name)
+
+    def test_the_barrier_model_goes_to_the_generator(self):
+        with tempfile.TemporaryDirectory() as folder:
+            reactions = write(folder, "r.txt", "40 20 48 20\n")
+            saved = Path(folder) / "saved.txt"
+            done = scan("--generate-barriers", "--barriers-exe", GENERATOR, "--barrier-model", "proximity-1977",
+                        "--save-barriers", saved, reactions)
+            self.assertEqual(done.returncode, 0, done.stderr.decode())
+            self.assertIn("--model proximity-1977", done.stderr.decode())
+            direct = subprocess.run([GENERATOR, "--model", "proximity-1977"], input="40 20 48 20\n",
+                                    capture_output=True, text=True)
+            self.assertEqual(saved.read_text(), direct.stdout)
+            default = subprocess.run([GENERATOR], input="40 20 48 20\n", capture_output=True, text=True)
+            self.assertNotEqual(default.stdout, direct.stdout)
+        self.assertEqual(rows(done)[0]["barriers"], "generated")
+        self.assertEqual(rows(done)[0]["B0_MeV"], f"{float(direct.stdout.split()[5]):.3f}")
 
     def test_generator_messages_reach_the_rows(self):
         with tempfile.TemporaryDirectory() as folder:

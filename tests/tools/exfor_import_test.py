@@ -1,0 +1,205 @@
+"""tools/exfor-import: the shipped sets come back byte for byte from the kept
+EXFOR subentries, units and frames are converted right, and bad EXFOR input is
+refused with one line naming the subentry and the line, leaving no file.
+
+Run with /usr/bin/python3 -m pytest.
+"""
+
+import subprocess
+from pathlib import Path
+
+import pytest
+
+ROOT = Path(__file__).resolve().parents[2]
+TOOL = ROOT / "tools" / "exfor-import"
+MEASURED = ROOT / "data" / "measured"
+
+
+def run(*args):
+    return subprocess.run([str(TOOL), *map(str, args)], capture_output=True, text=True)
+
+
+def test_every_shipped_set_is_regenerated_byte_for_byte(tmp_path):
+    done = run("--out", tmp_path)
+    assert done.returncode == 0, done.stderr
+    shipped = sorted(p.name for p in MEASURED.glob("*.dat"))
+    made = sorted(p.name for p in tmp_path.glob("*.dat"))
+    assert made == shipped
+    for name in made:
+        assert (tmp_path / name).read_bytes() == (MEASURED / name).read_bytes(), name
+
+
+def record(*values):
+    """One EXFOR record: 11-character fields."""
+    return "".join(f"{v:<11}" for v in values).rstrip() + "\n"
+
+
+def common_section(common):
+    if not common:
+        return "NOCOMMON             0          0\n"
+    return (f"COMMON     {len(common):>11}          3\n"
+            + record(*[h for h, _, _ in common]) + record(*[u for _, u, _ in common])
+            + record(*[v for _, _, v in common]) + "ENDCOMMON            3\n")
+
+
+def entry(headings, units, rows, reaction="(82-PB-208(20-CA-48,F),,SIG)", header_common=None):
+    """A minimal entry Z9999 with its header 001 and one data subentry 002;
+    `reaction` is the REACTION text, each line from its pointer (column 11) on,
+    or from the '(' of column 12 when it has none."""
+    text = ("ENTRY            Z9999\n"
+            "SUBENT        Z9999001\n"
+            "BIB                  2          2\n"
+            "AUTHOR     (A.B.Author,C.Other,D.Third)\n"
+            "REFERENCE  (J,PR/C,99,012345,2020)\n"
+            "ENDBIB               2\n"
+            + common_section(header_common) +
+            "ENDSUBENT            7\n"
+            "SUBENT        Z9999002\n"
+            "BIB                  1          1\n"
+            + "".join(f"{'REACTION' if k == 0 else '':<10}{'' if line[0] != '(' else ' '}{line}\n"
+                      for k, line in enumerate(reaction.split("\n"))) +
+            "ENDBIB               1\n"
+            "NOCOMMON             0          0\n")
+    text += f"DATA       {len(headings):>11}{len(rows):>11}\n"
+    text += record(*headings) + record(*units)
+    text += "".join(record(*row) for row in rows)
+    return text + "ENDDATA              4\nENDSUBENT            9\nENDENTRY             2\n"
+
+
+# Mass excesses 'A Z formula evaluated': the evaluated value unless it is 0.0.
+# Q(48Ca + 208Pb -> 256No) = -44 - 21 - 90 = -155 MeV.
+MASSES = "  48   20    -43.000   -44.000000\n 208   82    -21.000          0.0\n 256  102     90.000          0.0\n"
+
+
+def import_one(tmp_path, text, manifest_extra="", masses=MASSES):
+    exfor = tmp_path / "exfor"
+    exfor.mkdir(exist_ok=True)
+    (exfor / "Z9999.x4").write_text(text)
+    manifest = tmp_path / "sets.txt"
+    manifest.write_text(f"subentry Z9999.002\nquantity capture\ntarget spherical\n{manifest_extra}")
+    (tmp_path / "masses").write_text(masses)
+    out = tmp_path / "out"
+    out.mkdir(exist_ok=True)
+    return run("--manifest", manifest, "--out", out, "--masses", tmp_path / "masses"), out
+
+
+def points(out):
+    lines = (out / "48Ca_208Pb_Z9999002.dat").read_text().splitlines()
+    return [tuple(map(float, line.split())) for line in lines if not line.startswith("#")]
+
+
+# Each case: headings, units, one data row, manifest lines -> (Ecm, sigma, d_sigma[, d_E]).
+# 48Ca on 208Pb: Ecm = Elab * 208/256 = 0.8125 Elab.
+CONVERSIONS = [
+    ("lab MeV, mb", ["EN", "DATA", "DATA-ERR"], ["MEV", "MB", "MB"], [200.0, 12.5, 1.5], "",
+     (162.5, 12.5, 1.5)),
+    ("lab keV", ["EN", "DATA", "DATA-ERR"], ["KEV", "MB", "MB"], [200000.0, 1.0, 0.1], "",
+     (162.5, 1.0, 0.1)),
+    ("cm GeV", ["EN-CM", "DATA", "DATA-ERR"], ["GEV", "MB", "MB"], [0.18, 1.0, 0.1], "",
+     (180.0, 1.0, 0.1)),
+    ("barn", ["EN-CM", "DATA", "DATA-ERR"], ["MEV", "B", "B"], [180.0, 0.25, 0.05], "",
+     (180.0, 250.0, 50.0)),
+    ("microbarn", ["EN-CM", "DATA", "DATA-ERR"], ["MEV", "MU-B", "MU-B"], [180.0, 2.5, 0.5], "",
+     (180.0, 2.5e-3, 5e-4)),
+    ("nanobarn, error per cent", ["EN-CM", "DATA", "DATA-ERR"], ["MEV", "NB", "PER-CENT"],
+     [180.0, 400.0, 10.0], "", (180.0, 4e-4, 4e-5)),
+    ("Fortran exponent without E", ["EN-CM", "DATA", "DATA-ERR"], ["MEV", "MB", "MB"],
+     ["180.", "1.5-3", "2.0-4"], "", (180.0, 1.5e-3, 2e-4)),
+    ("ERR-T before ERR-S", ["EN-CM", "DATA", "ERR-S", "ERR-T"], ["MEV", "MB", "MB", "MB"],
+     [180.0, 10.0, 1.0, 2.0], "", (180.0, 10.0, 2.0)),
+    ("errors named in quadrature", ["EN-CM", "DATA", "ERR-S", "ERR-SYS"], ["MEV", "MB", "MB", "PER-CENT"],
+     [180.0, 10.0, 3.0, 40.0], "error ERR-S+ERR-SYS\n", (180.0, 10.0, 5.0)),
+    ("lab energy error scaled to cm", ["EN", "EN-ERR", "DATA", "DATA-ERR"], ["MEV", "MEV", "MB", "MB"],
+     [200.0, 2.0, 1.0, 0.1], "", (162.5, 1.0, 0.1, 1.625)),
+    ("lab energy bin", ["EN-MIN", "EN-MAX", "DATA", "DATA-ERR"], ["MEV", "MEV", "MB", "MB"],
+     [196.0, 204.0, 1.0, 0.1], "", (162.5, 1.0, 0.1, 3.25)),
+    ("cross-section range", ["EN-CM", "DATA-MIN", "DATA-MAX"], ["MEV", "MB", "MB"],
+     [180.0, 2.0, 6.0], "", (180.0, 4.0, 2.0)),
+    ("no error, one assumed", ["EN-CM", "DATA"], ["MEV", "MB"], [180.0, 8.0], "assume-error 25%\n",
+     (180.0, 8.0, 2.0)),
+    ("error column holding fractions", ["EN-CM", "DATA", "DATA-ERR"], ["MEV", "MB", "MB"],
+     [180.0, 40.0, 0.05], "error-is-fraction\n", (180.0, 40.0, 2.0)),
+    ("excitation energy", ["E-EXC", "E-EXC-ERR", "DATA", "DATA-ERR"], ["MEV", "MEV", "MB", "MB"],
+     [20.0, 1.5, 1.0, 0.1], "", (175.0, 1.0, 0.1, 1.5)),
+]
+
+
+@pytest.mark.parametrize("case", CONVERSIONS, ids=[c[0] for c in CONVERSIONS])
+def test_units_and_frames_are_converted(tmp_path, case):
+    _, headings, units, row, extra, expected = case
+    done, out = import_one(tmp_path, entry(headings, units, [row]), extra)
+    assert done.returncode == 0, done.stderr
+    [got] = points(out)
+    assert got == pytest.approx(expected, rel=2e-5)
+
+
+def test_pointer_picks_its_columns_and_the_entry_header_common_holds_for_every_subentry(tmp_path):
+    # Two REACTIONs with pointers 1 and 2: DATA 1 / DATA 2, the energy shared;
+    # the cross-section error stands in COMMON of subentry 001 only.
+    text = entry(["EN-CM", "DATA      1", "DATA      2"], ["MEV", "MB", "MB"], [[180.0, 10.0, 30.0]],
+                 reaction="1(82-PB-208(20-CA-48,F),,SIG)\n2(82-PB-208(20-CA-48,FUS),,SIG)",
+                 header_common=[("ERR-T", "PER-CENT", 10.0)])
+    done, out = import_one(tmp_path, text, "pointer 2\n")
+    assert done.returncode == 0, done.stderr
+    assert points(out) == [pytest.approx((180.0, 30.0, 3.0))]
+
+
+def test_header_names_reaction_paper_and_conversion_and_rows_are_sorted(tmp_path):
+    text = entry(["EN", "DATA", "DATA-MAX", "ERR-S"], ["MEV", "MB", "MB", "MB"],
+                 [[210.0, 5.0, "", 0.5], [200.0, 1.0, "", 0.1], [190.0, "", 0.01, ""]])
+    done, out = import_one(tmp_path, text, "caveat a caveat of the manifest\n")
+    assert done.returncode == 0, done.stderr
+    head = [l for l in (out / "48Ca_208Pb_Z9999002.dat").read_text().splitlines() if l.startswith("#")]
+    assert head == [
+        "# reaction: 48Ca + 208Pb",
+        "# nuclei: 48 20 208 82",
+        "# quantity: capture",
+        "# target: spherical",
+        "# reference: A. B. Author et al., Phys. Rev. C 99 (2020) 012345",
+        "# exfor: Z9999.002",
+        "# conversion: Elab (MeV, EN) -> Ecm = Elab*208/(48+208); sigma MB; d_sigma ERR-S",
+        "# caveat: statistical errors only (ERR-S)",
+        "# caveat: 1 upper limit(s) (DATA-MAX only) left out",
+        "# caveat: a caveat of the manifest",
+        "# columns: Ecm_MeV sigma_mb d_sigma_mb",
+    ]
+    assert [p[0] for p in points(out)] == [162.5, 170.625]
+
+
+GOOD = (["EN", "DATA", "DATA-ERR"], ["MEV", "MB", "MB"], [[200.0, 1.0, 0.1], [210.0, 5.0, 0.5]])
+
+# Each case: the entry text, and what the one line on standard error must say.
+REFUSALS = [
+    ("unknown unit", entry(GOOD[0], ["MEV", "FURLONG", "MB"], GOOD[2]),
+     "Z9999.002 line 16: unknown unit 'FURLONG' for DATA"),
+    ("missing energy heading", entry(["ANG", "DATA", "DATA-ERR"], ["ADEG", "MB", "MB"], GOOD[2]),
+     "Z9999.002 line 15: missing heading: no EN or EN-CM"),
+    ("missing cross-section heading", entry(["EN", "DATA-CM", "DATA-ERR"], GOOD[1], GOOD[2]),
+     "Z9999.002 line 15: missing heading: no DATA"),
+    ("excitation energy, compound nucleus not in the mass table",
+     entry(["E-EXC-CMP", "DATA", "DATA-ERR"], GOOD[1], GOOD[2], reaction="(82-PB-207(20-CA-48,F),,SIG)"),
+     "Z9999.002 line 11: no mass excess for A=207 Z=82 in masses"),
+    ("fewer data lines than announced",
+     entry(*GOOD).replace("DATA                 3          2", "DATA                 3          3"),
+     "Z9999.002 line 19: DATA: 2 of 3 lines before ENDDATA"),
+    ("short data line", entry(GOOD[0], GOOD[1], [[200.0, 1.0, 0.1], [210.0, 5.0]]),
+     "Z9999.002 line 18: no cross-section error (DATA-ERR)"),
+    ("blank cross section", entry(GOOD[0], GOOD[1], [[200.0, 1.0, 0.1], [210.0, "", 0.5]]),
+     "Z9999.002 line 18: no value under DATA"),
+    ("not a number", entry(GOOD[0], GOOD[1], [[200.0, 1.0, 0.1], [210.0, "5.0x", 0.5]]),
+     "Z9999.002 line 18: DATA: '5.0x' under DATA is not a number"),
+    ("not a cross section", entry(*GOOD, reaction="(82-PB-208(20-CA-48,F),,DA)"),
+     "Z9999.002 line 11: quantity 'DA' is not a cross section (SIG)"),
+    ("natural target", entry(*GOOD, reaction="(82-PB-0(20-CA-48,F),,SIG)"),
+     "Z9999.002 line 11: REACTION nucleus '82-PB-0' is not one isotope"),
+]
+
+
+@pytest.mark.parametrize("case", REFUSALS, ids=[c[0] for c in REFUSALS])
+def test_bad_exfor_input_is_refused_in_one_line_without_a_file(tmp_path, case):
+    _, text, message = case
+    done, out = import_one(tmp_path, text)
+    assert done.returncode == 2
+    assert done.stderr.count("\n") == 1, done.stderr
+    assert done.stderr.startswith(f"exfor-import: {message}"), done.stderr
+    assert list(out.iterdir()) == []
