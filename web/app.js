@@ -85,8 +85,9 @@ function lookUp(reaction, typed) {
 }
 
 function updateEditable() {
-  const locked = lookup?.source === 'table' && !$('own-values').checked;
-  for (const key of KEYS) $(key).readOnly = locked;
+  const own = lookup?.source === 'table' && $('own-values').checked;
+  for (const key of KEYS) $(key).readOnly = lookup?.source === 'table' && !own;
+  $('own-note').hidden = !own;
 }
 
 function updatePocketNote() {
@@ -370,7 +371,11 @@ async function start() {
   $('status').textContent = '';
 
   $('reaction').addEventListener('change', () => reactionChanged());
-  $('own-values').addEventListener('change', updateEditable);
+  $('own-values').addEventListener('change', () => {
+    // Back to the table's values when the user's own are given up.
+    if (!$('own-values').checked && lookup) lookUp(lookup.reaction, null);
+    updateEditable();
+  });
   $('Bcap').addEventListener('input', updatePocketNote);
   $('input').addEventListener('submit', (event) => {
     event.preventDefault();
