@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "driver/derived.hpp"
+#include "capture/derived.hpp"
 #include "xsection/kernel.hpp"
 
 namespace {
@@ -20,10 +20,10 @@ struct Reaction {
   double Bcap = 4.0;
   double d = 1.0;
 
-  double Rm() const { return R0 * driver::radius_factor(Bcap); }
-  driver::EnergyRange range() const { return driver::energy_range(B0); }
+  double Rm() const { return R0 * derived::radius_factor(Bcap); }
+  derived::EnergyRange range() const { return derived::energy_range(B0); }
   xsection::Distribution distribution() const {
-    xsection::Widths w = xsection::widths(B0, driver::kSplitFactor, hw0);
+    xsection::Widths w = xsection::widths(B0, derived::kSplitFactor, hw0);
     if (xsection::small_width(w)) w.W1 = w.W2 = w.FWHM;
     return xsection::Distribution(w.Bs, w.W1, w.W2, d);
   }

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <limits>
 
+#include "capture/derived.hpp"
 #include "capture/stages.hpp"
-#include "driver/derived.hpp"
 #include "nucdata/elements.hpp"
 #include "nucdata/records.hpp"
 #include "textio/edit_output.hpp"
@@ -50,21 +50,23 @@ CaptureResult begin(const Reaction& reaction, const BarrierParameters& barrier) 
   CaptureResult r;
   r.reaction = reaction;
   r.barrier = barrier;
-  const double w = driver::radius_factor(barrier.Bcap);
+  const double w = derived::radius_factor(barrier.Bcap);
   r.Rm = barrier.R0 * w;
   const std::int32_t Aref1 = nucdata::reference_mass_number(numeric::INT(Z1));
   const std::int32_t Aref2 = nucdata::reference_mass_number(numeric::INT(Z2));
-  if (driver::needs_reference_system(A1, driver::shell_flag(A1, Z1), Aref1, A2, driver::shell_flag(A2, Z2), Aref2)) {
+  const double s1 = derived::shell_flag(A1, Z1);
+  const double s2 = derived::shell_flag(A2, Z2);
+  if (derived::needs_reference_system(A1, s1, Aref1, A2, s2, Aref2)) {
     r.reference = ReferenceSystem{Aref1, Z1, Aref2, Z2};
   }
-  r.d = driver::width_factor(w);
+  r.d = derived::width_factor(w);
   r.g = 1.0 / r.d;
   const xsection::Widths widths = xsection::widths(barrier.B0, split_factor(), barrier.hw0);
   r.W1 = widths.W1;
   r.W2 = widths.W2;
   r.FWHM = widths.FWHM;
   r.small_width = xsection::small_width(widths);
-  r.VBass = driver::bass_barrier(A1, Z1, A2, Z2);
+  r.VBass = derived::bass_barrier(A1, Z1, A2, Z2);
   return r;
 }
 
@@ -76,17 +78,17 @@ void set_Q(CaptureResult& r, double Q) {
 void set_Q0(CaptureResult& r, double Q0) {
   const auto& [A1, Z1, A2, Z2] = r.reaction;
   r.Q0 = Q0;
-  const double w = driver::radius_factor(r.barrier.Bcap);
-  r.d = driver::width_factor(w, driver::shell_flag(A1, Z1), driver::shell_flag(A2, Z2), r.Q, Q0);
+  const double w = derived::radius_factor(r.barrier.Bcap);
+  r.d = derived::width_factor(w, derived::shell_flag(A1, Z1), derived::shell_flag(A2, Z2), r.Q, Q0);
   r.g = 1.0 / r.d;
 }
 
 Range energy_range(const CaptureResult& r) {
-  const auto [Emin, Emax] = driver::energy_range(r.barrier.B0);
+  const auto [Emin, Emax] = derived::energy_range(r.barrier.B0);
   return {Emin, Emax};
 }
 
-double split_factor() { return driver::kSplitFactor; }
+double split_factor() { return derived::kSplitFactor; }
 
 }  // namespace stages
 

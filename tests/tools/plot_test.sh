@@ -24,40 +24,76 @@ png_size() {  # width x height from the IHDR chunk, or nothing for a non-PNG fil
   echo "$((16#${hex:0:8}))x$((16#${hex:8:8}))"
 }
 
-check_pictures() {  # folder, labels expected in excitation-function.svg...
-  local folder=$1 picture bytes
-  shift
+sane_picture() {  # prefix, width x height
+  local bytes
+  [ "$(png_size "$1.png")" = "$2" ] || fail "$1.png is not a $2 PNG picture"
+  bytes=$(stat -c %s "$1.png" 2>/dev/null || echo 0)
+  [ "$bytes" -gt 10000 ] && [ "$bytes" -lt 2000000 ] || fail "$1.png has an implausible size of $bytes bytes"
+  bytes=$(stat -c %s "$1.svg" 2>/dev/null || echo 0)
+  [ "$bytes" -gt 5000 ] && [ "$bytes" -lt 2000000 ] && grep -q '<svg' "$1.svg" ||
+    fail "$1.svg is not a plausible SVG picture ($bytes bytes)"
+}
+
+check_pictures() {  # folder, size, labels expected in excitation-function.svg...
+  local folder=$1 size=$2 picture
+  shift 2
   for picture in excitation-function barrier-distribution; do
-    [ "$(png_size "$folder/$picture.png")" = 900x600 ] || fail "$picture.png is not a 900x600 PNG picture"
-    bytes=$(stat -c %s "$folder/$picture.png" 2>/dev/null || echo 0)
-    [ "$bytes" -gt 10000 ] && [ "$bytes" -lt 2000000 ] || fail "$picture.png has an implausible size of $bytes bytes"
-    bytes=$(stat -c %s "$folder/$picture.svg" 2>/dev/null || echo 0)
-    [ "$bytes" -gt 5000 ] && [ "$bytes" -lt 2000000 ] && grep -q '<svg' "$folder/$picture.svg" ||
-      fail "$picture.svg is not a plausible SVG picture ($bytes bytes)"
+    sane_picture "$folder/$picture" "$size"
   done
   local label
   for label in '16O + 208Pb: barrier distribution' 'B (MeV)' 'D(B) (1/MeV)' 'mean barrier, Ecm = 75.012 MeV'; do
     grep -qF "$label" "$folder/barrier-distribution.svg" || fail "barrier-distribution.svg lacks '$label'"
   done
-  for label in '16O + 208Pb: capture cross section' 'cross section (mb)' 'mean barrier, Ecm = 75.012 MeV' \
-    'Bass barrier, Ecm = 75.364 MeV' 'E* = Ecm + Q (MeV)' 'Q = -46.486 MeV' "$@"; do
+  for label in '16O + 208Pb: capture cross section' 'cross section (mb)' 'Q = -46.486 MeV' "$@"; do
     grep -qF -- "$label" "$folder/excitation-function.svg" || fail "excitation-function.svg lacks '$label'"
   done
 }
-
 # The fixture's foot runs down to F18.9's last digits (0.000000063 and below):
 # the curve starts at 0.000000127, the first value with three digits.
 run=$work/run
 mkdir "$run"
 cp "$fixture"/*.dat "$run/"
 out=$("$tools/plot" "$run") || fail "plot exited with status $? on a complete run folder"
-check_pictures "$run" 'Ecm (MeV)'
+check_pictures "$run" 900x600 'Ecm (MeV)' 'E* = Ecm + Q (MeV)' 'mean barrier, Ecm = 75.012 MeV' \
+  'Bass barrier, Ecm = 75.364 MeV'
 grep -qF '38 cross sections from Ecm = 61.000 MeV (lowest 0.000000127 mb' <<<"$out" ||
   fail "plot did not start the curve at the first value with three digits: $out"
 grep -qF 'projectile' "$run/excitation-function.svg" && fail "laboratory axis drawn without --lab"
 
+# --lab: the axis and the markers in E_lab = Ecm 224/208, and no Ecm quoted anywhere.
 "$tools/plot" --lab "$run" >/dev/null || fail "plot --lab exited with status $?"
-check_pictures "$run" 'Ecm (A' 'projectile 16O'
+check_pictures "$run" 900x600 '(MeV), projectile 16O on 208Pb at rest' ' = 80.782 MeV' ' = 81.161 MeV'
+grep -qF 'Ecm' "$run/excitation-function.svg" && fail "plot --lab still quotes Ecm in the excitation function"
+
+# --talk: a bigger picture with the same labels.
+"$tools/plot" --talk "$run" >/dev/null || fail "plot --talk exited with status $?"
+check_pictures "$run" 1600x1000 'mean barrier, Ecm = 75.012 MeV'
+
+# --estar-range: only the grid points with E* in the range (Q = -46.486 MeV),
+# and no marker for a barrier outside it (the mean barrier is at E* = 28.5 MeV).
+out=$("$tools/plot" --estar-range 15:25 "$run") || fail "plot --estar-range exited with status $?"
+grep -qF '20 cross sections at E* from 15 to 25 MeV from Ecm = 61.500 MeV' <<<"$out" ||
+  fail "plot --estar-range 15:25 took other points: $out"
+check_pictures "$run" 900x600 'E* = Ecm + Q (MeV)'
+grep -qF 'mean barrier' "$run/excitation-function.svg" && fail "a barrier outside --estar-range is marked"
+
+# Several runs on one E* axis: a second reaction made from the fixture by
+# another header and Q value.
+other=$work/other
+mkdir "$other"
+cp "$run"/*.dat "$other/"
+sed -i '1s/16 O/18 O/' "$other/fusion.dat"
+sed -i 's/-46\.486/-40.000/' "$other/output.dat"
+(cd "$work" && "$tools/plot" "$run" "$other" >"$work/out") || fail "plot of two runs exited with status $?"
+sane_picture "$work/excitation-functions" 900x600
+for label in 'E* (MeV), excitation energy of the compound nucleus' \
+  '16O + 208Pb, mean barrier at E* = 28.526 MeV' '18O + 208Pb, mean barrier at E* = 35.012 MeV'; do
+  grep -qF -- "$label" "$work/excitation-functions.svg" || fail "excitation-functions.svg lacks '$label'"
+done
+"$tools/plot" --talk --estar-range 20:30 --output "$work/pictures/both" "$run" "$other" >/dev/null ||
+  fail "plot --output of two runs exited with status $?"
+sane_picture "$work/pictures/both" 1600x1000
+grep -qF '18O + 208Pb, mean barrier' "$work/pictures/both.svg" && fail "a barrier outside --estar-range is marked"
 
 # Refusals: status 2, one line, and the pictures already there stay as they were.
 cp "$run"/*.png "$run"/*.svg "$work/"
@@ -70,13 +106,19 @@ while IFS='|' read -r arguments message; do
   "$tools/plot" "${words[@]}" >/dev/null 2>"$work/stderr"
   status=$?
   [ "$status" -eq 2 ] || fail "plot $arguments: status $status, not 2"
-  [ "$(wc -l <"$work/stderr")" -eq 1 ] && grep -qF "$message" "$work/stderr" ||
+  [ "$(wc -l <"$work/stderr")" -eq 1 ] && grep -qF -- "$message" "$work/stderr" ||
     fail "plot $arguments: expected one line with '$message', got: $(cat "$work/stderr")"
 done <<TABLE
 $empty|fusion.dat is missing
 $zeros|no cross section with three significant digits
-$run $zeros|more than one RUN_DIR
+$run $zeros|no cross section with three significant digits
 --logx $run|unknown option --logx
+--lab $run $other|--lab takes one RUN_DIR
+--output x $run|--output is for several RUN_DIRs
+--estar-range 30:20 $run|LO must be below HI
+--estar-range 20 $run|expected LO:HI in MeV
+--estar-range 200:300 $run|no cross section with three significant digits at E* from 200 to 300 MeV
+--estar-range|--estar-range needs a value
 $work/no-such-folder|is not a folder
 TABLE
 for picture in excitation-function.png excitation-function.svg barrier-distribution.png barrier-distribution.svg; do
@@ -85,4 +127,4 @@ done
 [ -z "$(find "$work" -name '*.partial')" ] || fail "partial pictures left behind"
 
 [ "$failures" -eq 0 ] || exit 1
-echo "plot: pictures made, sane and labelled; foot without staircase; refusals keep earlier pictures"
+echo "plot: pictures made, sane and labelled (--lab, --talk, --estar-range, several runs); foot without staircase; refusals keep earlier pictures"

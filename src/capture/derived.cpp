@@ -4,7 +4,7 @@
 
 #include "numeric/conversions.hpp"
 
-namespace driver {
+namespace derived {
 
 double radius_factor(double Bcap) noexcept {
   const double t = std::sqrt(0.5 * Bcap) - 1.0;
@@ -53,4 +53,4 @@ double bass_barrier(double A1, double Z1, double A2, double Z2) noexcept {
   return ((single(1.44f) * Z1) * Z2) / (single(1.07f) * S + single(2.7f)) - ((a1 * a2) * single(2.9f)) / S;
 }
 
-}  // namespace driver
+}  // namespace derived

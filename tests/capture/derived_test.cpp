@@ -1,4 +1,4 @@
-#include "driver/derived.hpp"
+#include "capture/derived.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 
 #include "textio/edit_output.hpp"
 
-namespace driver {
+namespace derived {
 namespace {
 
 std::string F(double value, int w, int d) {
@@ -69,4 +69,4 @@ TEST(Derived, BassBarrier) {
 }
 
 }  // namespace
-}  // namespace driver
+}  // namespace derived

@@ -5,7 +5,7 @@
 
 #include "numeric/conversions.hpp"
 
-namespace driver {
+namespace derived {
 
 using numeric::single;
 
@@ -36,4 +36,4 @@ double width_factor(double w, double s1, double s2, double Q, double Q0) noexcep
 
 double bass_barrier(double A1, double Z1, double A2, double Z2) noexcept;
 
-}  // namespace driver
+}  // namespace derived
