@@ -154,6 +154,14 @@ double mean_square_radius(const Profile& q, int A, const RadialGrid& grid) {
   return moment / count;
 }
 
+double GroundState::sharp_radius() const {
+  const double N = A - Z;
+  const double ms = (N * r_n * r_n + Z * r_p * r_p) / A;
+  return std::sqrt(5.0 / 3.0 * ms);
+}
+
+double GroundState::charge_sharp_radius() const { return std::sqrt(5.0 / 3.0 * r_p * r_p); }
+
 double GroundState::radius_where_density_falls_to(double rho_min) const {
   double lo = 0.0, hi = 4.0 * std::max(neutrons.R, protons.R) + 40.0;
   const auto above = [&](double r) { return neutrons.density(r) > rho_min || protons.density(r) > rho_min; };

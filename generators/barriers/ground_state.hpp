@@ -68,6 +68,10 @@ struct GroundState {
   int restarts = 0;
 
   LocalDensities at(double z, double perp) const { return local_densities(neutrons, protons, z, perp); }
+  // Radii of the uniform sharp spheres with the same <r^2>: sqrt(5/3 <r^2>)
+  // of all nucleons, and of the point protons (fm).
+  double sharp_radius() const;
+  double charge_sharp_radius() const;
   // Beyond this radius both densities are below rho_min (fm).
   double radius_where_density_falls_to(double rho_min) const;
 };

@@ -3,6 +3,7 @@
 #include <gsl/gsl_errno.h>
 
 #include <algorithm>
+#include <functional>
 #include <atomic>
 #include <charconv>
 #include <cmath>
@@ -14,13 +15,17 @@
 #include <thread>
 #include <vector>
 
+#include "deformation.hpp"
 #include "model.hpp"
+#include "oriented.hpp"
+#include "skyrme_etf.hpp"
 #include "nucdata/elements.hpp"
 
 namespace {
 
 constexpr std::string_view kHelp =
     R"(usage: quenrik4-barriers [--model skyrme-etf|proximity-1977] [--jobs N] [--verbose] < reactions > table
+       quenrik4-barriers --orientations [N] [--deformations FILE] [--jobs N] < reactions > oriented-table
 
 Reads reactions "A1 Z1 A2 Z2" from standard input, one per line, as the
 program reads them: blanks or commas between the numbers, anything after the
@@ -51,6 +56,21 @@ Options:
   --verbose       also write to standard error, per reaction, the model's
                   inputs (for skyrme-etf each ground state: energy, radii,
                   profile parameters) and V(R) on a 0.1 fm grid, for plotting
+  --orientations [N]
+                  barriers of statically deformed nuclei at each orientation
+                  of their axes (skyrme-etf only): N Gauss-Legendre nodes
+                  (default 32) of c = cos theta on [0, 1] for each deformed
+                  nucleus, c = 1 alone for a spherical one (|beta2|, |beta4|
+                  below 0.01, or not in the table).  After a '#' heading, one
+                  record per orientation:
+                    A1 Z1 A2 Z2 c1 c2 weight R0 B0 hw0 R_pocket V_pocket
+                  c and the weight (the product of the nodes' weights, summing
+                  to 1) as %12.10f, hw0 positive; an orientation without a
+                  barrier has "nan" in the last five fields, one without a
+                  pocket in the last two, and is reported on standard error
+  --deformations FILE
+                  ground-state deformations "A Z beta2 beta4" for
+                  --orientations (default data/deformations.txt)
   --help          this text
 
 A reaction that cannot be computed is reported on standard error, one line
@@ -63,7 +83,11 @@ with status 2.
 Example:
   echo "48 20 208 82" | quenrik4-barriers
     48   20  208   82    12.0571   183.7664    -3.4930    10.4153   177.0746
+  echo "48 20 238 92" | quenrik4-barriers --orientations 16 > oriented-barriers.txt
 )";
+
+constexpr std::string_view kOrientedHeading =
+    "#  A1   Z1   A2   Z2           c1           c2       weight         R0         B0        hw0   R_pocket   V_pocket\n";
 
 // One field of a list-directed record as an integer: an integer, or a real
 // with an integral value ("48.", "4.8e1", "4.8D1"), as the program reads it.
@@ -153,7 +177,39 @@ struct Outcome {
   Problem problem = Problem::none;
 };
 
-Outcome compute(barriers::Model& model, long number, const std::string& line, bool verbose) {
+// The deformations and node count of --orientations.
+struct Orientations {
+  int nodes = 0;  // 0: spherical records
+  barriers::DeformationTable deformations;
+};
+
+void compute_oriented(barriers::Model& model, const Orientations& orientations, const barriers::Reaction& reaction,
+                      Outcome& o, const std::function<void(const std::string&)>& say) {
+  auto& skyrme = dynamic_cast<barriers::skyrme::SkyrmeEtf&>(model);
+  const auto& g1 = skyrme.ground_state_of(reaction.A1, reaction.Z1);
+  const auto& g2 = skyrme.ground_state_of(reaction.A2, reaction.Z2);
+  const auto records = barriers::skyrme::oriented_barriers(g1, g2, orientations.deformations.of(g1.A, g1.Z),
+                                                           orientations.deformations.of(g2.A, g2.Z),
+                                                           orientations.nodes);
+  double lacking = 0.0;
+  for (const auto& p : records) {
+    o.record += barriers::format_oriented_record(reaction, p) + '\n';
+    if (p.complete()) continue;
+    lacking += p.node.weight;
+    char where[96];
+    std::snprintf(where, sizeof where, "orientation c1 = %.6f, c2 = %.6f (weight %.6f): ", p.node.c1, p.node.c2,
+                  p.node.weight);
+    say(where + p.problem);
+  }
+  if (lacking > 0.0) {
+    char total[64];
+    std::snprintf(total, sizeof total, "weight %.6f of 1 lacks a barrier or a pocket", lacking);
+    say(total);
+  }
+}
+
+Outcome compute(barriers::Model& model, const Orientations& orientations, long number, const std::string& line,
+                bool verbose) {
   Outcome o;
   const auto say = [&](const std::string& what) {
     o.messages += "quenrik4-barriers: line " + std::to_string(number) + ": " + what + ": " + line + '\n';
@@ -167,6 +223,10 @@ Outcome compute(barriers::Model& model, long number, const std::string& line, bo
     return o;
   }
   try {
+    if (orientations.nodes > 0) {
+      compute_oriented(model, orientations, reaction, o, say);
+      return o;
+    }
     const auto V = model.potential(reaction);
     if (verbose) o.messages += tabulate(*V);
     const auto result = barriers::barrier_of(*V, reaction);
@@ -194,6 +254,8 @@ int usage_error(const std::string& message) {
 int main(int argc, char** argv) {
   std::string_view model_name = barriers::kDefaultModel;
   bool verbose = false;
+  Orientations orientations;
+  std::string deformations_path = "data/deformations.txt";
   unsigned jobs = std::max(1u, std::thread::hardware_concurrency());
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
@@ -203,7 +265,19 @@ int main(int argc, char** argv) {
     }
     if (arg == "--verbose") {
       verbose = true;
-    } else if ((arg == "--model" || arg == "--jobs") && i + 1 == argc) {
+    } else if (arg == "--orientations") {
+      orientations.nodes = 32;
+      if (i + 1 < argc && argv[i + 1][0] != '-') {
+        const std::string_view value = argv[++i];
+        const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), orientations.nodes);
+        if (ec != std::errc{} || end != value.data() + value.size() || orientations.nodes < 1 ||
+            orientations.nodes > 256) {
+          return usage_error("--orientations needs a node count from 1 to 256, not " + std::string(value));
+        }
+      }
+    } else if (arg == "--deformations" && i + 1 < argc) {
+      deformations_path = argv[++i];
+    } else if ((arg == "--model" || arg == "--jobs" || arg == "--deformations") && i + 1 == argc) {
       return usage_error(std::string(arg) + " needs a value");
     } else if (arg == "--model") {
       model_name = argv[++i];
@@ -221,6 +295,15 @@ int main(int argc, char** argv) {
   }
   const auto model = barriers::make_model(model_name);
   if (!model) return usage_error("unknown model " + std::string(model_name));
+  if (orientations.nodes > 0) {
+    if (model_name != "skyrme-etf") return usage_error("--orientations needs the model skyrme-etf");
+    try {
+      orientations.deformations = barriers::DeformationTable::read(deformations_path);
+    } catch (const std::exception& e) {
+      std::cerr << "quenrik4-barriers: " << e.what() << '\n';
+      return 2;
+    }
+  }
   // A failed numerical step is reported for its reaction, not by aborting.
   gsl_set_error_handler_off();
 
@@ -235,7 +318,7 @@ int main(int argc, char** argv) {
   std::atomic<std::size_t> next{0};
   const auto work = [&] {
     for (std::size_t i; (i = next++) < lines.size();) {
-      outcomes[i] = compute(*model, lines[i].first, lines[i].second, verbose);
+      outcomes[i] = compute(*model, orientations, lines[i].first, lines[i].second, verbose);
     }
   };
   std::vector<std::jthread> workers;
@@ -244,6 +327,7 @@ int main(int argc, char** argv) {
   workers.clear();
 
   int status = 0;
+  if (orientations.nodes > 0) std::cout << kOrientedHeading;
   for (const auto& o : outcomes) {
     std::cerr << o.messages;
     std::cout << o.record;

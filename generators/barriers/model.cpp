@@ -5,6 +5,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "oriented.hpp"
 #include "physical_constants.hpp"
 #include "proximity_1977.hpp"
 #include "skyrme_etf.hpp"
@@ -22,38 +23,26 @@ std::unique_ptr<Model> make_model(std::string_view name) {
 }
 
 BarrierResult barrier_of(const ReactionPotential& V, const Reaction& reaction) {
-  const auto values = [&V](double R) { return V(R); };
-  const Extrema found = find_extrema(values, V.search_range());
-  std::ostringstream why;
-  why.precision(4);
-  why << std::fixed;
-  if (!found.barrier) {
-    why << "no barrier: V(R) only has a shoulder";
-    if (found.shoulder) why << " at R = " << found.shoulder->R << " fm, V = " << found.shoulder->V << " MeV";
-    return {std::nullopt, why.str()};
-  }
-  BarrierParameters p;
-  p.R0 = found.barrier->R;
-  p.B0 = found.barrier->V;
-  p.hw0 = generators::kHbarC * std::sqrt(std::fabs(V.curvature(p.R0)) / reduced_mass(reaction));
-  if (found.pocket) {
-    p.R_pocket = found.pocket->R;
-    p.V_pocket = found.pocket->V;
-    return {p, {}};
-  }
+  const OrientedParameters found = oriented_barrier(V, reaction, {});
+  if (std::isnan(found.R0)) return {std::nullopt, found.problem};
+  BarrierParameters p{found.R0, found.B0, found.hw0, found.R_pocket, found.V_pocket};
+  if (found.complete()) return {p, {}};
   if (const auto fallback = V.pocket_fallback()) {
     p.R_pocket = *fallback;
     p.V_pocket = V(*fallback);
     p.pocket_at_contact = true;
     return {p, "no minimum inside R0, pocket taken at contact"};
   }
-  why << "no capture pocket inside the barrier at R0 = " << p.R0 << " fm, B0 = " << p.B0 << " MeV";
-  return {std::nullopt, why.str()};
+  return {std::nullopt, found.problem};
+}
+
+double hbar_omega(const ReactionPotential& V, double R0, const Reaction& reaction) {
+  return generators::kHbarC * std::sqrt(std::fabs(V.curvature(R0)) / reduced_mass(reaction));
 }
 
 namespace {
 
-void append_field(std::string& out, int width, auto value, auto... format) {
+void append_chars(std::string& out, int width, auto value, auto... format) {
   char buffer[64];
   const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, format...);
   const auto length = ec == std::errc{} ? end - buffer : 0;
@@ -64,12 +53,16 @@ void append_field(std::string& out, int width, auto value, auto... format) {
 
 }  // namespace
 
+void append_field(std::string& out, int width, int value) { append_chars(out, width, value); }
+
+void append_field(std::string& out, int width, double value, int decimals) {
+  append_chars(out, width, value, std::chars_format::fixed, decimals);
+}
+
 std::string format_record(const Reaction& reaction, const BarrierParameters& p) {
   std::string out;
   for (const int n : {reaction.A1, reaction.Z1, reaction.A2, reaction.Z2}) append_field(out, 4, n);
-  for (const double x : {p.R0, p.B0, -p.hw0, p.R_pocket, p.V_pocket}) {
-    append_field(out, 10, x, std::chars_format::fixed, 4);
-  }
+  for (const double x : {p.R0, p.B0, -p.hw0, p.R_pocket, p.V_pocket}) append_field(out, 10, x, 4);
   return out;
 }
 

@@ -61,6 +61,14 @@ struct BarrierResult {
 
 BarrierResult barrier_of(const ReactionPotential& V, const Reaction& reaction);
 
+// hbar omega = hbar c (|V''(R0)| / mu c^2)^(1/2) (MeV).
+double hbar_omega(const ReactionPotential& V, double R0, const Reaction& reaction);
+
+// Appends `value` right-aligned in `width` columns, after a blank unless
+// `out` is empty; doubles as fixed with `decimals`, NaN as "nan".
+void append_field(std::string& out, int width, int value);
+void append_field(std::string& out, int width, double value, int decimals);
+
 // One table record: "A1 Z1 A2 Z2 R0 B0 -hw0 R_pocket V_pocket", integers
 // as %4d, the rest as %10.4f, blank-separated, without line end.
 std::string format_record(const Reaction& reaction, const BarrierParameters& p);

@@ -7,12 +7,6 @@ namespace barriers::skyrme {
 
 namespace {
 
-double sharp_radius(const GroundState& g) {
-  const double N = g.A - g.Z;
-  const double ms = (N * g.r_n * g.r_n + g.Z * g.r_p * g.r_p) / g.A;
-  return std::sqrt(5.0 / 3.0 * ms);
-}
-
 std::string describe_ground_state(const GroundState& g) {
   std::ostringstream out;
   out.precision(7);
@@ -43,7 +37,7 @@ class SkyrmePotential : public ReactionPotential {
 }  // namespace
 
 SearchRange search_range(const GroundState& nucleus1, const GroundState& nucleus2) {
-  const double touching = sharp_radius(nucleus1) + sharp_radius(nucleus2);
+  const double touching = nucleus1.sharp_radius() + nucleus2.sharp_radius();
   return {0.5 * touching, touching + 3.0, 0.25};
 }
 

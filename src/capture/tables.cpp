@@ -2,7 +2,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <functional>
@@ -30,7 +29,7 @@ struct KeyHash {
     std::size_t h = 0;
     // + 0.0 makes -0.0 into +0.0, which compares equal to it.
     for (const double v : key.values)
-      h = h * 1000003u ^ std::hash<std::uint64_t>{}(std::bit_cast<std::uint64_t>(v + 0.0));
+      h = h * 1000003u ^ std::hash<double>{}(v + 0.0);
     return h;
   }
 };

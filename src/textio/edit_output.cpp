@@ -5,6 +5,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "charconv.hpp"
+
 namespace textio {
 namespace {
 
@@ -36,7 +38,7 @@ void edit_real(std::string& out, double value, int w, int d) {
   }
   // Wide enough for the largest double written with the widest d in use.
   std::array<char, 400> digits;
-  auto [end, ec] = std::to_chars(digits.data(), digits.data() + digits.size() - 1, value, std::chars_format::fixed, d);
+  auto [end, ec] = to_chars_fixed(digits.data(), digits.data() + digits.size() - 1, value, d);
   if (ec != std::errc{}) {
     out.append(static_cast<std::size_t>(w), '*');
     return;
@@ -57,7 +59,7 @@ void edit_real(std::string& out, double value, int w, int d) {
 
 void edit_shortest(std::string& out, double value) {
   std::array<char, 32> digits;
-  out.append(digits.data(), std::to_chars(digits.data(), digits.data() + digits.size(), value).ptr);
+  out.append(digits.data(), to_chars_shortest(digits.data(), digits.data() + digits.size(), value).ptr);
 }
 
 void edit_integer(std::string& out, std::int32_t value, int w) {

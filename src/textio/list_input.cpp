@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "charconv.hpp"
+
 namespace textio {
 namespace {
 
@@ -142,7 +144,7 @@ bool general_decimal(std::string_view body, double& magnitude) noexcept {
     return copy.data();
   };
   if (exponent_letter != std::string_view::npos && lower(body[exponent_letter]) != 'e') first = in_copy();
-  const auto [ptr, ec] = std::from_chars(first, first + body.size(), magnitude);
+  const auto [ptr, ec] = from_chars_double(first, first + body.size(), magnitude);
   if (ec == std::errc::result_out_of_range) {
     // Beyond the range of a double: the C library gives infinity or zero.
     magnitude = std::strtod(first == body.data() ? in_copy() : first, nullptr);
@@ -167,7 +169,7 @@ bool parse_number(std::string_view text, double& value) noexcept {
   const char first = lower(body[0]);
   if (first == 'i' || first == 'n') {
     if (!is_special_word(body)) return false;
-    std::from_chars(body.data(), body.data() + body.size(), magnitude);
+    from_chars_double(body.data(), body.data() + body.size(), magnitude);
   } else if (exact_decimal<true>(body.data(), body.data() + body.size(), magnitude) != body.data() + body.size() &&
              !general_decimal(body, magnitude)) {
     return false;

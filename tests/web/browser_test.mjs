@@ -1,0 +1,365 @@
+// The static page in headless Chromium against the native program: reactions
+// typed as a user types them, the report read back, fusion.dat, D.dat and
+// output.dat downloaded and compared byte for byte with the program's run in a
+// scratch folder on the same tables and console input; a shared link, the
+// messages for bad input, kept curves, and a screenshot with a drawn curve.
+//
+// usage: node browser_test.mjs SITE_DIR QUENRIK4_EXE DATA_DIR
+import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
+import fs from 'node:fs';
+import http from 'node:http';
+import os from 'node:os';
+import path from 'node:path';
+import zlib from 'node:zlib';
+import { chromium } from 'playwright-core';
+
+const [siteArgument, exe, data] = process.argv.slice(2);
+if (!siteArgument || !exe || !data) {
+  console.error('usage: node browser_test.mjs SITE_DIR QUENRIK4_EXE DATA_DIR');
+  process.exit(2);
+}
+const site = path.resolve(siteArgument);
+assert.ok(fs.existsSync(path.join(site, 'index.html')), `no page in ${site}: build it with tools/build-web`);
+
+const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'quenrik4-web-test-'));
+process.on('exit', () => fs.rmSync(scratch, { recursive: true, force: true }));
+
+// ---- a static file server on a free port -------------------------------------------------
+const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.wasm': 'application/wasm',
+  '.json': 'application/json', '.gz': 'application/gzip', '.txt': 'text/plain', '.dat': 'text/plain' };
+const server = http.createServer((request, response) => {
+  const url = new URL(request.url, 'http://localhost');
+  const file = path.join(site, path.normalize(decodeURIComponent(url.pathname)).replace(/^(\.\.[/\\])+/, ''));
+  const target = fs.existsSync(file) && fs.statSync(file).isDirectory() ? path.join(file, 'index.html') : file;
+  if (!target.startsWith(path.resolve(site)) || !fs.existsSync(target)) {
+    response.writeHead(404).end();
+    return;
+  }
+  const body = fs.readFileSync(target);
+  response.writeHead(200, { 'Content-Type': TYPES[path.extname(target)] ?? 'application/octet-stream' }).end(body);
+});
+await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+const origin = `http://127.0.0.1:${server.address().port}`;
+
+// ---- the native program ------------------------------------------------------------------
+const shipped = {
+  skyrme: fs.readFileSync(path.join(data, 'ETF2_SkM.txt')),
+  proximity: fs.readFileSync(path.join(data, 'proximity-1977.txt')),
+  masses: fs.readFileSync(path.join(data, 'Mexcess.WS4')),
+};
+let runs = 0;
+function native(input, skyrme = shipped.skyrme) {
+  const dir = path.join(scratch, `run-${++runs}`);
+  fs.mkdirSync(dir);
+  fs.writeFileSync(path.join(dir, 'ETF2_SkM.txt'), skyrme);
+  fs.writeFileSync(path.join(dir, 'Mexcess.WS4'), shipped.masses);
+  const run = spawnSync(path.resolve(exe), [], { cwd: dir, input });
+  assert.equal(run.status, 0, `the program failed on ${JSON.stringify(input)}: ${run.stderr}`);
+  const read = (name) => fs.readFileSync(path.join(dir, name));
+  return { console: run.stdout.toString(), files: { 'fusion.dat': read('fusion.dat'), 'D.dat': read('D.dat'), 'output.dat': read('output.dat') } };
+}
+
+// Records of a table as [A1, Z1, A2, Z2, R0, B0, hw0, Bcap] (no comments in the shipped tables).
+const records = (text) =>
+  text.toString().trim().split('\n').map((line) => {
+    const f = line.trim().split(/\s+/).map(Number);
+    return [f[0], f[1], f[2], f[3], f[4], f[5], Math.abs(f[6]), f[5] - f[8]];
+  });
+const skyrmeRecords = records(shipped.skyrme);
+const proximityRecords = records(shipped.proximity);
+const key = (A1, Z1, A2, Z2) => [[A1, Z1], [A2, Z2]].map(String).sort().join('|');
+const inSkyrme = new Set(skyrmeRecords.map((r) => key(...r.slice(0, 4))));
+const inProximity = new Set(proximityRecords.map((r) => key(...r.slice(0, 4))));
+
+// ---- seeded cases -----------------------------------------------------------------------
+function mulberry32(seed) {
+  return () => {
+    seed = (seed + 0x6d2b79f5) | 0;
+    let t = Math.imul(seed ^ (seed >>> 15), 1 | seed);
+    t = (t + Math.imul(t ^ (t >>> 7), 61 | t)) ^ t;
+    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
+  };
+}
+const random = mulberry32(20);
+const uniform = (lo, hi) => lo + (hi - lo) * random();
+const pick = (list) => list[Math.floor(random() * list.length)];
+const SYMBOLS = { 6: 'C', 8: 'O', 12: 'Mg', 14: 'Si', 16: 'S', 18: 'Ar', 20: 'Ca', 22: 'Ti', 24: 'Cr', 26: 'Fe', 28: 'Ni',
+  30: 'Zn', 36: 'Kr', 40: 'Zr', 50: 'Sn', 54: 'Xe', 62: 'Sm', 73: 'Ta', 79: 'Au', 82: 'Pb', 83: 'Bi', 90: 'Th', 92: 'U',
+  94: 'Pu', 96: 'Cm', 98: 'Cf' };
+const PROJECTILES = [[12, 6], [16, 8], [24, 12], [28, 14], [32, 16], [36, 16], [40, 18], [48, 20], [50, 22], [54, 24], [58, 26], [64, 28]];
+const TARGETS = [[90, 40], [124, 50], [144, 62], [154, 62], [181, 73], [197, 79], [208, 82], [209, 83], [232, 90], [238, 92], [244, 94], [248, 96]];
+const named = (A1, Z1, A2, Z2) => `${A1}${SYMBOLS[Z1]}+${A2}${SYMBOLS[Z2]}`;
+
+// The four typed numbers, as a user would type them: a few decimals each.
+function typedBarrier(A1, Z1, A2, Z2, { shallow = false } = {}) {
+  const R0 = uniform(0.9, 1.3) * 1.2 * (Math.cbrt(A1) + Math.cbrt(A2));
+  const B0 = ((1.44 * Z1 * Z2) / R0) * uniform(0.85, 1.0);
+  return {
+    R0: R0.toFixed(4),
+    B0: B0.toFixed(pick([2, 3, 4])),
+    hw0: uniform(1.5, 6.5).toFixed(3),
+    Bcap: shallow ? uniform(0.2, 0.95).toFixed(3) : uniform(1.5, Math.min(30, B0 / 2)).toFixed(2),
+  };
+}
+
+const cases = [];
+// Every reaction of the Skyrme table, written the ways the page accepts.
+skyrmeRecords.forEach(([A1, Z1, A2, Z2], i) => {
+  if (cases.some((c) => c.key === key(A1, Z1, A2, Z2))) return;
+  const text = [named(A1, Z1, A2, Z2), `${A1} ${Z1} ${A2} ${Z2}`, named(A1, Z1, A2, Z2).toLowerCase(), `${A1},${Z1},${A2},${Z2}`][i % 4];
+  cases.push({ what: `table ${text}`, key: key(A1, Z1, A2, Z2), text, source: 'table', input: `${A1} ${Z1} ${A2} ${Z2}\n` });
+});
+// The proximity table's reactions that the Skyrme table lacks (136Xe + 208Pb has a shallow pocket).
+for (const [A1, Z1, A2, Z2] of proximityRecords) {
+  if (inSkyrme.has(key(A1, Z1, A2, Z2))) continue;
+  cases.push({ what: `proximity ${named(A1, Z1, A2, Z2)}`, text: named(A1, Z1, A2, Z2), source: 'proximity', reaction: [A1, Z1, A2, Z2] });
+}
+// Reactions in neither table with typed barriers, one with a shallow pocket.
+for (let n = 0; n < 8; ++n) {
+  let A1, Z1, A2, Z2;
+  do {
+    [A1, Z1] = pick(PROJECTILES);
+    [A2, Z2] = pick(TARGETS);
+  } while (inSkyrme.has(key(A1, Z1, A2, Z2)) || inProximity.has(key(A1, Z1, A2, Z2)));
+  const barrier = typedBarrier(A1, Z1, A2, Z2, { shallow: n === 0 });
+  cases.push({ what: `typed ${named(A1, Z1, A2, Z2)} ${JSON.stringify(barrier)}`, text: pick([named(A1, Z1, A2, Z2), `${A1} ${Z1} ${A2} ${Z2}`]),
+    source: 'typed', barrier, input: `${A1} ${Z1} ${A2} ${Z2}\n${barrier.R0} ${barrier.B0} ${barrier.hw0} ${barrier.Bcap}\n` });
+}
+// Own values for reactions the table has: the run on a table without them.
+for (const [A1, Z1, A2, Z2] of skyrmeRecords.slice(2, 5)) {
+  const barrier = typedBarrier(A1, Z1, A2, Z2);
+  cases.push({ what: `own values ${named(A1, Z1, A2, Z2)}`, text: named(A1, Z1, A2, Z2), source: 'own', barrier, skyrme: Buffer.alloc(0),
+    input: `${A1} ${Z1} ${A2} ${Z2}\n${barrier.R0} ${barrier.B0} ${barrier.hw0} ${barrier.Bcap}\n` });
+}
+
+// ---- the browser ------------------------------------------------------------------------
+const profile = fs.mkdtempSync(path.join(scratch, 'profile-'));
+const browser = await chromium.launchPersistentContext(profile, {
+  executablePath: process.env.CHROMIUM ?? '/usr/bin/chromium',
+  headless: true,
+  acceptDownloads: true,
+  viewport: { width: 1100, height: 1400 },
+  args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+    '--disable-component-update', '--disable-sync'],
+});
+const errors = [];
+let failures = 0;
+async function check(name, body) {
+  const started = Date.now();
+  try {
+    await body();
+    console.log(`ok   ${name} (${Date.now() - started} ms)`);
+  } catch (e) {
+    ++failures;
+    console.log(`FAIL ${name}\n     ${String(e.message ?? e).split('\n').join('\n     ')}`);
+  }
+}
+
+async function open(query = '') {
+  const page = await browser.newPage();
+  page.on('pageerror', (e) => errors.push(e.message));
+  await page.goto(`${origin}/${query}`);
+  await page.waitForSelector('body[data-ready]', { timeout: 30000 });
+  return page;
+}
+
+async function typeReaction(page, text) {
+  await page.fill('#reaction', text);
+  await page.press('#reaction', 'Tab');
+}
+
+async function download(page, name) {
+  const [file] = await Promise.all([page.waitForEvent('download'), page.click(`#download-${name.replace(/\W/g, '-')}`)]);
+  return fs.readFileSync(await file.path());
+}
+
+async function compareWithProgram(page, expectedInput, skyrme) {
+  const program = native(expectedInput, skyrme);
+  assert.ok(await page.isVisible('#results'), `no result shown; messages: ${await page.innerText('form#input')}`);
+  const shown = await page.textContent('#console');
+  assert.equal(shown, program.console.replaceAll('\r\n', '\n'), 'the console report differs from the program\'s');
+  for (const name of ['fusion.dat', 'D.dat', 'output.dat']) {
+    const got = await download(page, name);
+    assert.ok(got.equals(program.files[name]), `${name} differs from the program's (${got.length} bytes against ${program.files[name].length})`);
+  }
+}
+
+let page = await open();
+for (const c of cases) {
+  await check(`${c.what}: the downloads are the program's bytes`, async () => {
+    await typeReaction(page, c.text);
+    let input = c.input;
+    if (c.source === 'proximity') {
+      // The fields hold the proximity record; they are the answer to the program's question.
+      const [A1, Z1, A2, Z2] = c.reaction;
+      const v = Object.fromEntries(await Promise.all(['R0', 'B0', 'hw0', 'Bcap'].map(async (k) => [k, await page.inputValue(`#${k}`)])));
+      const record = proximityRecords.find((r) => key(...r.slice(0, 4)) === key(A1, Z1, A2, Z2));
+      assert.deepEqual([v.R0, v.B0, v.hw0, v.Bcap].map(Number), record.slice(4).map((x) => Number(x.toFixed(4))));
+      input = `${A1} ${Z1} ${A2} ${Z2}\n${v.R0} ${v.B0} ${v.hw0} ${v.Bcap}\n`;
+    } else if (c.source === 'typed' || c.source === 'own') {
+      if (c.source === 'own') await page.check('#own-values');
+      for (const [k, value] of Object.entries(c.barrier)) await page.fill(`#${k}`, value);
+    }
+    await page.click('#compute');
+    await compareWithProgram(page, input, c.skyrme);
+  });
+}
+assert.ok(cases.length >= 20, `only ${cases.length} byte-for-byte cases`);
+
+// The program's own dialogue for a shallow pocket, on a barrier table of the user's.
+await check('a shallow pocket in the user\'s barrier table: the program\'s question answered', async () => {
+  const table = Buffer.from('  48   20  208   82    12.0571   183.7664    -3.4930    10.4153   183.0000\n');
+  const shallow = await open();
+  await shallow.setInputFiles('#skyrme-file', { name: 'ETF2_SkM.txt', mimeType: 'text/plain', buffer: table });
+  await typeReaction(shallow, '48Ca+208Pb');
+  assert.match(await shallow.textContent('#barrier-source'), /shallow/);
+  assert.equal(await shallow.inputValue('#Bcap'), '0.7664');
+  await shallow.click('#compute');
+  await compareWithProgram(shallow, '48 20 208 82\n183.7664 12.0571 3.493 0.7664\n', table);
+  await shallow.fill('#Bcap', '4.25');
+  await shallow.click('#compute');
+  await compareWithProgram(shallow, '48 20 208 82\n183.7664 12.0571 3.493 4.25\n', table);
+  await shallow.close();
+});
+
+await check('a shared link opens with its reaction and typed barrier computed', async () => {
+  const shared = await open('?reaction=48Ca+238U');
+  assert.equal(await shared.inputValue('#reaction'), '48Ca+238U');
+  await compareWithProgram(shared, '48 20 238 92\n');
+  await shared.close();
+  const typed = await open('?reaction=36S%2B154Sm&R0=11.85&B0=121.4&hw0=4.1&Bcap=9.5');
+  await compareWithProgram(typed, '36 16 154 62\n11.85 121.4 4.1 9.5\n');
+  const link = new URL(await typed.getAttribute('#share', 'href'), origin);
+  assert.match(link.search, /^\?reaction=36S\+154Sm&/);
+  assert.equal(link.searchParams.get('Bcap'), '9.5');
+  await typed.close();
+});
+
+await check('bad input gets its message beside the field and no stale result', async () => {
+  const BAD = [
+    // [field, text, words of the message]
+    ['reaction', '', /Type a reaction/],
+    ['reaction', 'forty-eight calcium', /Not a reaction/],
+    ['reaction', '48Xx+208Pb', /"Xx" is not an element symbol/],
+    ['reaction', '20 30 208 82', /Z1 = 30 is larger than A1 = 20/],
+    ['reaction', '48 20 208 0', /Z2 = 0 is outside the element table/],
+    ['reaction', '48 20 208', /Not a reaction/],
+    ['reaction', '48.5 20 208 82', /whole numbers/],
+    ['reaction', '400Ca+208Pb', /not a nucleus of the mass table/],
+    ['Bcap', '-2', /No capture pocket/],
+    ['Bcap', '0', /No capture pocket/],
+    ['hw0', '12', /outside the plausible 1 to 8 MeV/],
+    ['R0', '3.1', /R0 = 3.1 fm is implausible/],
+    ['B0', '1e', /not a number/],
+    ['B0', '', /Type B0/],
+  ];
+  for (const [field, text, message] of BAD) {
+    await typeReaction(page, '64Ni+208Pb');
+    await page.click('#compute');
+    assert.ok(await page.isVisible('#results'), 'the good reaction before the bad input shows no result');
+    if (field === 'reaction') {
+      await typeReaction(page, text);
+    } else {
+      await page.check('#own-values');
+      await page.fill(`#${field}`, text);
+    }
+    await page.click('#compute');
+    const said = await page.textContent(`#${field}-msg`);
+    assert.match(said, message, `${field} "${text}": the message is "${said}"`);
+    assert.equal(await page.getAttribute(`#${field}`, 'aria-invalid'), 'true', `${field} "${text}" is not marked invalid`);
+    assert.ok(!(await page.isVisible('#results')), `${field} "${text}": the earlier result is still shown`);
+    assert.equal(await page.locator('#sigma-plot svg').count(), 0, `${field} "${text}": the earlier picture is still there`);
+    await page.uncheck('#own-values').catch(() => {});
+  }
+  await page.reload();
+  await page.waitForSelector('body[data-ready]');
+});
+
+await check('sigma at a typed E* and E_lab, and curves kept on the plots', async () => {
+  await typeReaction(page, '48Ca+208Pb');
+  await page.click('#compute');
+  await page.fill('#estar', '35');
+  await page.click('#sigma-at button[value="estar"]');
+  assert.match(await page.textContent('#sigma-at-result'), /^σ\(E\* = 35 MeV\) = [0-9.e+-]+ mb at E_cm = 188\.797 MeV/);
+  await page.fill('#elab', 'x');
+  await page.click('#sigma-at button[value="elab"]');
+  assert.match(await page.textContent('#elab-msg'), /not a number/);
+  await page.click('#keep');
+  await typeReaction(page, '48Ca+238U');
+  await page.click('#compute');
+  await page.waitForFunction(() => document.querySelectorAll('#sigma-plot path.curve').length === 2);
+  assert.equal(await page.locator('#d-plot path.curve').count(), 2);
+});
+
+// The pixels of a PNG as RGBA rows (8-bit RGB or RGBA, not interlaced, as Chromium writes them).
+function decodePng(png) {
+  let offset = 8;
+  let width = 0, height = 0, channels = 0;
+  const idat = [];
+  while (offset < png.length) {
+    const length = png.readUInt32BE(offset);
+    const type = png.toString('ascii', offset + 4, offset + 8);
+    const body = png.subarray(offset + 8, offset + 8 + length);
+    if (type === 'IHDR') {
+      width = body.readUInt32BE(0);
+      height = body.readUInt32BE(4);
+      assert.equal(body[8], 8, 'not an 8-bit PNG');
+      channels = { 2: 3, 6: 4 }[body[9]];
+    } else if (type === 'IDAT') idat.push(body);
+    offset += 12 + length;
+  }
+  const raw = zlib.inflateSync(Buffer.concat(idat));
+  const stride = width * channels;
+  const pixels = Buffer.alloc(height * stride);
+  for (let y = 0; y < height; ++y) {
+    const filter = raw[y * (stride + 1)];
+    for (let x = 0; x < stride; ++x) {
+      const value = raw[y * (stride + 1) + 1 + x];
+      const a = x >= channels ? pixels[y * stride + x - channels] : 0;
+      const b = y > 0 ? pixels[(y - 1) * stride + x] : 0;
+      const c = x >= channels && y > 0 ? pixels[(y - 1) * stride + x - channels] : 0;
+      const p = a + b - c;
+      const paeth = Math.abs(p - a) <= Math.abs(p - b) && Math.abs(p - a) <= Math.abs(p - c) ? a : Math.abs(p - b) <= Math.abs(p - c) ? b : c;
+      pixels[y * stride + x] = (value + [0, a, b, (a + b) >> 1, paeth][filter]) & 255;
+    }
+  }
+  return { width, height, channels, pixels };
+}
+
+await check('the screenshot shows the excitation function drawn', async () => {
+  const fresh = await open('?reaction=40Ca+40Ca');
+  const shot = decodePng(await fresh.locator('#sigma-plot').screenshot());
+  // Pixels of the first curve's colour (#1f4e9c), and in how many columns.
+  const columns = new Set();
+  let count = 0;
+  for (let i = 0; i < shot.pixels.length; i += shot.channels) {
+    const [r, g, b] = shot.pixels.subarray(i, i + 3);
+    if (Math.abs(r - 0x1f) < 40 && Math.abs(g - 0x4e) < 40 && Math.abs(b - 0x9c) < 40) {
+      ++count;
+      columns.add(((i / shot.channels) | 0) % shot.width);
+    }
+  }
+  assert.ok(shot.width > 300 && shot.height > 200, `the plot is ${shot.width} x ${shot.height}`);
+  assert.ok(columns.size > shot.width / 3, `the curve's colour spans ${columns.size} of ${shot.width} columns (${count} pixels)`);
+  await fresh.close();
+});
+
+await check('measured points are drawn for a reaction of the validation set', async () => {
+  const index = JSON.parse(fs.readFileSync(path.join(site, 'data/measured/index.json'), 'utf8'));
+  const set = index.find((m) => m.nuclei.join(' ') === '48 20 208 82');
+  assert.ok(set, 'the index has no 48Ca + 208Pb set');
+  const measured = await open('?reaction=48Ca+208Pb');
+  await measured.waitForSelector('#sigma-plot .measured circle');
+  assert.match(await measured.textContent('#measured-caption'), new RegExp(set.exfor.replace('.', '\\.')));
+  await measured.close();
+});
+
+await browser.close();
+server.close();
+assert.deepEqual(errors, [], 'errors in the page');
+console.log(`${cases.length + 4} runs compared byte for byte with the program`);
+if (failures > 0) {
+  console.log(`${failures} check(s) failed`);
+  process.exit(1);
+}

@@ -1,0 +1,435 @@
+import { Engine } from './engine.js';
+import { chart, COLOURS } from './plot.js';
+import { BARRIER_FIELDS, checkBarrier, parseEnergy, parseReaction } from './reaction.js';
+
+const $ = (id) => document.getElementById(id);
+const KEYS = BARRIER_FIELDS.map((f) => f.key);
+const MAX_KEPT = 5;
+
+let engine;
+let bySymbol;
+let lookup = null;    // {reaction, skyrme, proximity, source} for the reaction in the field
+let current = null;   // the latest result: {reaction, result, run, label}
+const kept = [];      // results kept on the plots
+const measuredCache = new Map();
+let measuredIndex = [];
+const downloadUrls = [];
+
+function say(id, text) {
+  const node = $(`${id}-msg`);
+  node.textContent = text ?? '';
+  const input = $(id);
+  if (input) {
+    if (text) input.setAttribute('aria-invalid', 'true');
+    else input.removeAttribute('aria-invalid');
+  }
+}
+
+function clearResults() {
+  $('results').hidden = true;
+  $('sigma-plot').replaceChildren();
+  $('d-plot').replaceChildren();
+  $('console').textContent = '';
+  $('figures').tBodies[0].replaceChildren();
+  for (const url of downloadUrls.splice(0)) URL.revokeObjectURL(url);
+  $('downloads').replaceChildren();
+  $('keep').disabled = true;
+  current = null;
+}
+
+const fixed = (x, d = 4) => String(Number(x.toFixed(d)));
+
+// The barrier section for the reaction in the field: the Skyrme table's record
+// when there is one, else the proximity record, else empty fields to type in.
+function lookUp(reaction, typed) {
+  const skyrme = engine.findBarrier('skyrme', reaction);
+  const proximity = skyrme.status === 'unavailable' ? engine.findBarrier('proximity', reaction) : null;
+  const own = $('own-values');
+  let source;
+  let fill = null;
+  let note;
+  if (skyrme.error) {
+    source = 'typed';
+    note = `The barrier table could not be read (${skyrme.error}): type the four parameters.`;
+  } else if (skyrme.status === 'found') {
+    source = 'table';
+    fill = skyrme;
+    note = 'From the Skyrme SkM* table (ETF2_SkM.txt), as the program takes them.';
+  } else if (skyrme.status === 'shallow') {
+    source = 'shallow';
+    fill = skyrme;
+    note = `ETF2_SkM.txt has this reaction, but its capture pocket is shallow (Bcap = ${fixed(skyrme.Bcap)} MeV, below 1 MeV): ` +
+      'the program then asks for B0, R0, ħω0 and Bcap again. The table\'s values are filled in; check or change them and compute.';
+  } else if (proximity && proximity.status !== 'unavailable' && !proximity.error) {
+    source = 'typed';
+    fill = proximity;
+    note = 'Not in ETF2_SkM.txt: filled from the proximity potential (1977) table, proximity-1977.txt. ' +
+      'The program asks for R0, B0, ħω0 and Bcap; these values are its answer, and you may change them.';
+  } else {
+    source = 'typed';
+    note = 'Neither ETF2_SkM.txt nor proximity-1977.txt has this reaction: type R0, B0, ħω0 and Bcap, the program\'s ' +
+      'answer to its question for them. The barrier generator makes them: quenrik4-barriers with "A1 Z1 A2 Z2" on its input.';
+  }
+  own.disabled = source !== 'table';
+  if (source !== 'table') own.checked = false;
+  if (typed && source === 'table') own.checked = true;
+  for (const key of KEYS) {
+    const input = $(key);
+    input.value = typed?.[key] ?? (fill ? fixed(fill[key]) : '');
+    say(key, '');
+  }
+  $('barrier-source').textContent = note;
+  lookup = { reaction, source, skyrme };
+  updateEditable();
+  updatePocketNote();
+}
+
+function updateEditable() {
+  const own = lookup?.source === 'table' && $('own-values').checked;
+  for (const key of KEYS) $(key).readOnly = lookup?.source === 'table' && !own;
+  $('own-note').hidden = !own;
+}
+
+function updatePocketNote() {
+  const note = $('pocket-note');
+  const Bcap = Number($('Bcap').value);
+  if ($('Bcap').value.trim() !== '' && Bcap > 0 && Bcap < 1) {
+    note.hidden = false;
+    note.textContent = `Shallow pocket: Bcap = ${$('Bcap').value} MeV is below 1 MeV. The capture radius Rm = R0·w shrinks ` +
+      'with the pocket (w = (erf(√(Bcap/2) − 1) + 1)/2, 0.08 for a flat pocket), so the cross section falls steeply; the ' +
+      'program accepts such a value when you give it, but takes none from its table without asking.';
+  } else {
+    note.hidden = true;
+  }
+}
+
+function readReaction() {
+  const parsed = parseReaction($('reaction').value, bySymbol, (Z) => engine.symbols.get(Z));
+  if (parsed.error) return parsed;
+  const { A1, Z1, A2, Z2, label } = parsed.value;
+  for (const [A, Z] of [[A1, Z1], [A2, Z2]]) {
+    if (engine.massExcess(A, Z) === null) {
+      return {
+        error: `${A}${engine.symbols.get(Z)} (A = ${A}, Z = ${Z}) is not a nucleus of the mass table Mexcess.WS4: ` +
+          'it is off the chart this page knows.',
+      };
+    }
+  }
+  return { value: { A1, Z1, A2, Z2, label } };
+}
+
+function reactionChanged(typed = null) {
+  const parsed = readReaction();
+  say('reaction', parsed.error);
+  if (parsed.error) {
+    lookup = null;
+    clearResults();
+    return null;
+  }
+  const r = parsed.value;
+  if (!typed && lookup && lookup.reaction.label === r.label) return r;
+  lookUp(r, typed);
+  return r;
+}
+
+function compute() {
+  $('status').textContent = '';
+  const reaction = reactionChanged();
+  if (!reaction) return false;
+  const texts = Object.fromEntries(KEYS.map((k) => [k, $(k).value]));
+  const check = checkBarrier(texts, reaction);
+  for (const key of KEYS) say(key, check.errors[key]);
+  updatePocketNote();
+  if (!check.ok) {
+    clearResults();
+    return false;
+  }
+  const v = check.values;
+  const own = lookup.source === 'table' && $('own-values').checked;
+  const parameters = Object.fromEntries(KEYS.map((k) => [k, v[k].value]));
+  let result;
+  try {
+    result = engine.capture(reaction, parameters);
+  } catch (e) {
+    say('reaction', e.message);
+    clearResults();
+    return false;
+  }
+  // The console input a user of the program would type: the reaction, and the
+  // four numbers in the order of the question the program asks.
+  let input = `${reaction.A1} ${reaction.Z1} ${reaction.A2} ${reaction.Z2}\n`;
+  if (lookup.source === 'shallow') input += `${v.B0.text} ${v.R0.text} ${v.hw0.text} ${v.Bcap.text}\n`;
+  else if (lookup.source === 'typed' || own) input += `${v.R0.text} ${v.B0.text} ${v.hw0.text} ${v.Bcap.text}\n`;
+  const run = engine.run(input, { withoutRecords: own });
+  if (run.status !== 0) {
+    $('status').textContent = `The run ended with status ${run.status}: ${run.errors.trim()}`;
+    clearResults();
+    return false;
+  }
+  current = { reaction, result, run, label: reaction.label, parameters: v, typed: lookup.source !== 'table' || own };
+  show();
+  updateUrl();
+  return true;
+}
+
+function show() {
+  const { reaction, result: r, run } = current;
+  $('results').hidden = false;
+  $('keep').disabled = kept.length >= MAX_KEPT;
+  $('console').textContent = run.console.replaceAll('\r\n', '\n');
+  const warnings = run.errors.replaceAll('\r\n', '\n').trim();
+  $('warnings').hidden = warnings === '';
+  $('warnings').textContent = warnings;
+
+  const f3 = (x) => (x === null ? '—' : x.toFixed(3));
+  const rows = [
+    ['B0', 'barrier height', f3(r.B0), 'MeV'],
+    ['R0', 'barrier radius', f3(r.R0), 'fm'],
+    ['ħω0', 'barrier curvature', f3(r.hw0), 'MeV'],
+    ['Bcap', 'capture-pocket depth', f3(r.Bcap), 'MeV'],
+    ['Rm', 'average barrier radius', f3(r.Rm), 'fm'],
+    ['Q', 'Q value', f3(r.Q), 'MeV'],
+  ];
+  if (r.reference) {
+    const [A1, Z1, A2, Z2] = r.reference;
+    rows.push(['ref.', 'reference system', `${A1}${engine.symbols.get(Z1)} + ${A2}${engine.symbols.get(Z2)}`, '']);
+    rows.push(['Q0', 'Q value of the reference system', f3(r.Q0), 'MeV']);
+  }
+  rows.push(['g', 'width factor', f3(r.g), '']);
+  rows.push(['⟨B⟩', 'average barrier height', f3(r.average_barrier), 'MeV']);
+  rows.push(['V<sub>Bass</sub>', 'Bass barrier (1974)', f3(r.VBass), 'MeV']);
+  rows.push(['E*(V<sub>Bass</sub>)', 'excitation energy at E = V<sub>Bass</sub>', f3(r.Ex_VBass), 'MeV']);
+  const body = $('figures').tBodies[0];
+  body.replaceChildren();
+  for (const [symbol, what, value, unit] of rows) {
+    const tr = document.createElement('tr');
+    tr.innerHTML = `<th scope="row">${symbol}</th><td>${what}</td><td class="number"></td><td>${unit}</td>`;
+    tr.cells[2].textContent = value;
+    body.append(tr);
+  }
+
+  for (const url of downloadUrls.splice(0)) URL.revokeObjectURL(url);
+  const list = $('downloads');
+  list.replaceChildren();
+  const stem = reaction.label.replace('+', '_');
+  const offer = (name, data, type, title) => {
+    if (!data) return;
+    const url = URL.createObjectURL(new Blob([data], { type }));
+    downloadUrls.push(url);
+    const li = document.createElement('li');
+    const a = document.createElement('a');
+    a.href = url;
+    a.download = name;
+    a.id = `download-${name.replace(/\W/g, '-')}`;
+    a.textContent = name;
+    li.append(a, ` ${title}`);
+    list.append(li);
+  };
+  offer('fusion.dat', run.files['fusion.dat'], 'application/octet-stream', 'excitation function, as the program writes it');
+  offer('D.dat', run.files['D.dat'], 'application/octet-stream', 'barrier distribution');
+  offer('output.dat', run.files['output.dat'], 'application/octet-stream', 'summary');
+  offer(`${stem}.csv`, csv(current), 'text/csv', 'E_cm, E*, E_lab and σ in full precision');
+  $('sigma-at-result').textContent = '';
+  draw();
+}
+
+function csv({ reaction, result: r }) {
+  const lines = ['Ecm_MeV,Estar_MeV,Elab_MeV,sigma_mb'];
+  const lab = (reaction.A1 + reaction.A2) / reaction.A2;
+  r.energies.forEach((E, i) => lines.push(`${E},${E + r.Q},${E * lab},${r.sigma[i] ?? ''}`));
+  return lines.join('\n') + '\n';
+}
+
+async function measuredFor(reaction) {
+  const sets = measuredIndex.filter((m) => {
+    const [A1, Z1, A2, Z2] = m.nuclei ?? [];
+    const same = (a1, z1, a2, z2) => a1 === reaction.A1 && z1 === reaction.Z1 && a2 === reaction.A2 && z2 === reaction.Z2;
+    return same(A1, Z1, A2, Z2) || same(A2, Z2, A1, Z1);
+  });
+  const out = [];
+  for (const set of sets) {
+    if (!measuredCache.has(set.file)) {
+      const response = await fetch(`data/measured/${set.file}`);
+      const text = response.ok ? await response.text() : '';
+      const points = [];
+      const errors = [];
+      for (const line of text.split('\n')) {
+        if (line.startsWith('#') || line.trim() === '') continue;
+        const [E, sigma, dSigma, dE] = line.trim().split(/\s+/).map(Number);
+        if (!Number.isFinite(E) || !Number.isFinite(sigma)) continue;
+        points.push([E, sigma]);
+        errors.push([Number.isFinite(dE) ? dE : 0, Number.isFinite(dSigma) ? dSigma : 0]);
+      }
+      measuredCache.set(set.file, { ...set, points, errors });
+    }
+    out.push(measuredCache.get(set.file));
+  }
+  return out;
+}
+
+async function draw() {
+  const shown = current;
+  const curves = [...kept, current];
+  const sigmaSeries = curves.map((c, i) => ({
+    label: c.label + (c.typed ? ' (typed barrier)' : ''),
+    colour: COLOURS[i % COLOURS.length],
+    points: c.result.energies.map((E, k) => [E, c.result.sigma[k]]),
+  }));
+  const dSeries = curves.map((c, i) => ({
+    label: c.label,
+    colour: COLOURS[i % COLOURS.length],
+    points: c.result.B.map((B, k) => [B, c.result.D[k]]),
+  }));
+  const measured = await measuredFor(shown.reaction);
+  if (current !== shown) return;  // a newer result is being drawn
+  measured.forEach((m, i) => {
+    sigmaSeries.push({
+      label: `${m.exfor ?? m.file} (${m.quantity ?? 'measured'})`,
+      colour: ['#000000', '#555555', '#8a6d00'][i % 3],
+      kind: 'points',
+      points: m.points,
+      errors: m.errors,
+    });
+  });
+  $('measured-caption').textContent = measured.length
+    ? `Points: measured ${measured.map((m) => `${m.quantity ?? ''} cross sections, ${m.reference ?? ''} (EXFOR ${m.exfor ?? '?'})`).join('; ')}.`
+    : '';
+  const { reaction, result: r } = current;
+  const lab = (reaction.A1 + reaction.A2) / reaction.A2;
+  const energies = curves.flatMap((c) => c.result.energies);
+  $('sigma-plot').replaceChildren(
+    chart(sigmaSeries, {
+      title: `Capture cross section of ${reaction.label}`,
+      x: { label: 'E_cm (MeV)', min: Math.min(...energies), max: Math.max(...energies) },
+      y: { label: 'σ (mb)', log: true },
+      extraAxes: [
+        { label: `E* (MeV), ${reaction.label}`, map: (E) => E + r.Q, inverse: (x) => x - r.Q },
+        { label: `E_lab (MeV), ${reaction.label}`, map: (E) => E * lab, inverse: (x) => x / lab },
+      ],
+    }),
+  );
+  $('d-plot').replaceChildren(
+    chart(dSeries, { title: `Barrier distribution of ${reaction.label}`, x: { label: 'B (MeV)' }, y: { label: 'D(B) (1/MeV)', min: 0 } }),
+  );
+}
+
+function updateUrl() {
+  const params = new URLSearchParams();
+  params.set('reaction', current.label);
+  if (current.typed) for (const key of KEYS) params.set(key, current.parameters[key].text);
+  const query = params.toString().replaceAll('%2B', '+');
+  const url = `${location.pathname}?${query}`;
+  history.replaceState(null, '', url);
+  $('share').href = url;
+  $('share').textContent = location.origin + url;
+}
+
+function sigmaAt(which) {
+  say('estar', '');
+  say('elab', '');
+  if (!current) return;
+  const { reaction, result: r } = current;
+  const name = which === 'estar' ? 'E*' : 'E_lab';
+  const parsed = parseEnergy($(which).value, name);
+  if (parsed.error) {
+    say(which, parsed.error);
+    $('sigma-at-result').textContent = '';
+    return;
+  }
+  const Ecm = which === 'estar' ? parsed.value - r.Q : (parsed.value * reaction.A2) / (reaction.A1 + reaction.A2);
+  if (!(Ecm > 0)) {
+    say(which, `${name} = ${parsed.value} MeV is below the threshold: E_cm = ${Ecm.toFixed(3)} MeV.`);
+    $('sigma-at-result').textContent = '';
+    return;
+  }
+  const sigma = engine.sigmaAt(Ecm);
+  $('sigma-at-result').textContent =
+    `σ(${name} = ${parsed.value} MeV) = ${sigma.toPrecision(6)} mb at E_cm = ${Ecm.toFixed(3)} MeV, ` +
+    `E* = ${(Ecm + r.Q).toFixed(3)} MeV, E_lab = ${((Ecm * (reaction.A1 + reaction.A2)) / reaction.A2).toFixed(3)} MeV.`;
+}
+
+async function readFile(input) {
+  const file = input.files?.[0];
+  return file ? new Uint8Array(await file.arrayBuffer()) : null;
+}
+
+async function start() {
+  $('status').textContent = 'Loading the calculation and the tables…';
+  try {
+    engine = await Engine.load('.');
+  } catch (e) {
+    $('status').textContent = `The page could not load its calculation: ${e.message}`;
+    return;
+  }
+  try {
+    const response = await fetch('data/measured/index.json');
+    if (response.ok) measuredIndex = await response.json();
+  } catch {
+    measuredIndex = [];
+  }
+  bySymbol = new Map([...engine.symbols].map(([Z, symbol]) => [symbol.toLowerCase(), Z]));
+  $('status').textContent = '';
+
+  $('reaction').addEventListener('change', () => reactionChanged());
+  $('own-values').addEventListener('change', () => {
+    // Back to the table's values when the user's own are given up.
+    if (!$('own-values').checked && lookup) lookUp(lookup.reaction, null);
+    updateEditable();
+  });
+  $('Bcap').addEventListener('input', updatePocketNote);
+  $('input').addEventListener('submit', (event) => {
+    event.preventDefault();
+    compute();
+  });
+  $('keep').addEventListener('click', () => {
+    if (!current || kept.length >= MAX_KEPT) return;
+    kept.push(current);
+    $('clear-kept').hidden = false;
+    $('keep').disabled = true;
+    $('status').textContent = `${current.label} kept on the plots (${kept.length} of ${MAX_KEPT}).`;
+  });
+  $('clear-kept').addEventListener('click', () => {
+    kept.length = 0;
+    $('clear-kept').hidden = true;
+    if (current) draw();
+  });
+  $('sigma-at').addEventListener('submit', (event) => {
+    event.preventDefault();
+    sigmaAt(event.submitter?.value ?? 'estar');
+  });
+  $('skyrme-file').addEventListener('change', async () => {
+    const data = await readFile($('skyrme-file'));
+    if (!data) return;
+    engine.setSkyrmeTable(data);
+    say('skyrme-file', '');
+    lookup = null;
+    clearResults();
+    reactionChanged();
+  });
+  $('mass-file').addEventListener('change', async () => {
+    const data = await readFile($('mass-file'));
+    if (!data) return;
+    try {
+      engine.setMasses(data);
+      say('mass-file', '');
+    } catch (e) {
+      say('mass-file', `This mass table cannot be read: ${e.message}`);
+    }
+    lookup = null;
+    clearResults();
+    reactionChanged();
+  });
+
+  const params = new URLSearchParams(location.search);
+  if (params.has('reaction')) {
+    $('reaction').value = params.get('reaction');
+    const parsed = parseReaction($('reaction').value, bySymbol, (Z) => engine.symbols.get(Z));
+    if (parsed.value) $('reaction').value = parsed.value.label;
+    const typed = KEYS.some((k) => params.has(k)) ? Object.fromEntries(KEYS.map((k) => [k, params.get(k) ?? ''])) : null;
+    if (reactionChanged(typed)) compute();
+  }
+  document.body.dataset.ready = 'true';
+  if ('serviceWorker' in navigator) navigator.serviceWorker.register('sw.js').catch(() => {});
+}
+
+start();
