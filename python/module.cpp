@@ -7,11 +7,13 @@
 #include <cmath>
 #include <cstring>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "quenrik4/capture.hpp"
+#include "quenrik4/oriented.hpp"
 #include "textio/edit_output.hpp"
 
 namespace py = pybind11;
@@ -47,7 +49,9 @@ Table table_of(const py::object& given) {
   return Table::read(path);
 }
 
-py::object sigma_at(const CaptureResult& r, const py::object& E) {
+// For a CaptureResult and an OrientedCaptureResult alike.
+template <class Result>
+py::object sigma_at(const Result& r, const py::object& E) {
   if (py::isinstance<py::float_>(E) || py::isinstance<py::int_>(E)) return py::float_(r.sigma_at(E.cast<double>()));
   const auto energies = py::array_t<double, py::array::c_style | py::array::forcecast>::ensure(E);
   if (!energies) throw CaptureError("sigma_at takes an energy in MeV or an array of them");
@@ -86,6 +90,21 @@ CaptureResult capture(double A1, double Z1, double A2, double Z2, const py::obje
   const BarrierTable barrier_table = table_of<BarrierTable>(barriers);
   py::gil_scoped_release unlocked;
   return quenrik4::capture(reaction, barrier_table, mass_table);
+}
+
+quenrik4::Distribution distribution_of(const std::string& name) {
+  if (name == "single") return quenrik4::Distribution::single;
+  if (name == "empirical") return quenrik4::Distribution::empirical;
+  throw CaptureError("distribution must be \"single\" or \"empirical\", not \"" + name + '"');
+}
+
+quenrik4::OrientedCaptureResult capture_oriented(double A1, double Z1, double A2, double Z2, const py::object& barriers,
+                                                 const py::object& masses, const std::string& distribution) {
+  const auto how = distribution_of(distribution);
+  const MassTable mass_table = table_of<MassTable>(masses);
+  const auto table = table_of<quenrik4::OrientedBarrierTable>(barriers);
+  py::gil_scoped_release unlocked;
+  return quenrik4::capture_oriented({A1, Z1, A2, Z2}, table, mass_table, how);
 }
 
 }  // namespace
@@ -159,7 +178,55 @@ PYBIND11_MODULE(quenrik4, m) {
                                return missing;
                              },
                              "(A, Z) of each nucleus missing from the mass table (0.0 used), as ints")
-      .def("sigma_at", &sigma_at, py::arg("E"), "sigma (mb) at E (MeV): a float or an array of any shape");
+      .def("sigma_at", &sigma_at<CaptureResult>, py::arg("E"), "sigma (mb) at E (MeV): a float or an array of any shape");
+
+  py::class_<quenrik4::OrientedBarrierTable>(m, "OrientedBarrierTable",
+                                            "Barriers per orientation of deformed nuclei, read once from a file.")
+      .def(py::init([](const py::object& path) { return table_of<quenrik4::OrientedBarrierTable>(path); }),
+           py::arg("path"));
+
+  using quenrik4::OrientedCaptureResult;
+  py::class_<OrientedCaptureResult>(m, "OrientedCaptureResult",
+                                    "The capture cross section averaged over the orientations of deformed nuclei.")
+      .def_property_readonly("A1", [](const OrientedCaptureResult& r) { return r.reaction.A1; })
+      .def_property_readonly("Z1", [](const OrientedCaptureResult& r) { return r.reaction.Z1; })
+      .def_property_readonly("A2", [](const OrientedCaptureResult& r) { return r.reaction.A2; })
+      .def_property_readonly("Z2", [](const OrientedCaptureResult& r) { return r.reaction.Z2; })
+      .def_property_readonly("distribution",
+                             [](const OrientedCaptureResult& r) {
+                               return r.distribution == quenrik4::Distribution::single ? "single" : "empirical";
+                             })
+      .def_readonly("mean_barrier", &OrientedCaptureResult::mean_barrier)
+      .def_readonly("weight_used", &OrientedCaptureResult::weight_used)
+      .def_property_readonly("energies", [](const OrientedCaptureResult& r) { return array_of(r.energies); })
+      .def_property_readonly("sigma", [](const OrientedCaptureResult& r) { return array_of(r.sigma); })
+      .def_property_readonly(
+          "orientations",
+          [](const OrientedCaptureResult& r) {
+            py::array_t<double> out({static_cast<py::ssize_t>(r.orientations.size()), py::ssize_t{8}});
+            auto view = out.mutable_unchecked<2>();
+            for (std::size_t i = 0; i < r.orientations.size(); ++i) {
+              const auto& o = r.orientations[i];
+              const double row[] = {o.c1, o.c2, o.weight, o.R0, o.B0, o.hw0, o.R_pocket, o.V_pocket};
+              for (py::ssize_t k = 0; k < 8; ++k) view(static_cast<py::ssize_t>(i), k) = row[k];
+            }
+            return out;
+          },
+          "one row per orientation: c1 c2 weight R0 B0 hw0 R_pocket V_pocket (NaN where it lacks them)")
+      .def_property_readonly("missing",
+                             [](const OrientedCaptureResult& r) {
+                               py::list missing;
+                               for (const auto& n : r.missing) missing.append(py::make_tuple(number_of(n.A), number_of(n.Z)));
+                               return missing;
+                             })
+      .def("sigma_at", &sigma_at<OrientedCaptureResult>, py::arg("E"), "sigma (mb) at E (MeV): a float or an array of any shape");
+
+  m.def("capture_oriented", &capture_oriented, py::arg("A1"), py::arg("Z1"), py::arg("A2"), py::arg("Z2"),
+        py::kw_only(), py::arg("barriers"), py::arg("masses"), py::arg("distribution") = "single",
+        "The capture cross section averaged over the orientations of deformed nuclei. barriers: an "
+        "OrientedBarrierTable or the path of one (data/oriented-barriers.txt); masses: a table or a path; "
+        "distribution: \"single\" (Wong's formula per orientation) or \"empirical\" (the program's "
+        "barrier distribution per orientation).");
 
   m.def("capture", &capture, py::arg("A1"), py::arg("Z1"), py::arg("A2"), py::arg("Z2"), py::kw_only(),
         py::arg("masses"), py::arg("barriers") = py::none(), py::arg("R0") = py::none(), py::arg("B0") = py::none(),

@@ -1,0 +1,78 @@
+// The capture cross section of a reaction with statically deformed nuclei:
+// the cross sections of every orientation of their axes, each from that
+// orientation's barrier, averaged with the orientations' weights. The table
+// of orientations is made by quenrik4-barriers --orientations; the program
+// itself does not use any of this.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "quenrik4/capture.hpp"
+
+namespace quenrik4 {
+
+// One orientation: c_i the cosine of nucleus i's axis to the line of
+// centres, its weight in int_0^1 dc1 int_0^1 dc2, and its barrier; the
+// fields it lacks (no barrier, no pocket) are NaN.
+struct Orientation {
+  double c1 = 1.0, c2 = 1.0, weight = 1.0;
+  double R0 = 0.0, B0 = 0.0, hw0 = 0.0;  // fm, MeV, MeV (hw0 positive)
+  double R_pocket = 0.0, V_pocket = 0.0;  // fm, MeV
+  bool has_barrier() const { return R0 == R0 && B0 == B0 && hw0 == hw0; }
+  bool has_pocket() const { return R_pocket == R_pocket && V_pocket == V_pocket; }
+};
+
+// Records "A1 Z1 A2 Z2 c1 c2 weight R0 B0 hw0 R_pocket V_pocket", '#' lines
+// skipped, "nan" for what an orientation lacks.
+class OrientedBarrierTable {
+ public:
+  // Throws CaptureError naming the file and line it cannot read.
+  static OrientedBarrierTable read(const std::string& path);
+  static OrientedBarrierTable parse(std::string_view text, std::string name = "(text)");
+
+  // The orientations of the reaction in either order of the nuclei, c1
+  // belonging to (A1, Z1) as asked; empty when the table lacks the reaction.
+  std::vector<Orientation> find(const Reaction& reaction) const;
+
+  struct Record {
+    Reaction reaction;
+    Orientation orientation;
+  };
+
+ private:
+  std::vector<Record> records_;
+};
+
+// How one orientation captures:
+//  - single: Wong's formula with that orientation's R0, B0 and hw0 alone, the
+//    orientations being the barrier distribution;
+//  - empirical: the program's calculation (barrier distribution, pocket,
+//    reference system, g factor) with that orientation's R0, B0, hw0 and
+//    Bcap = B0 - V_pocket.
+enum class Distribution { single, empirical };
+
+struct OrientedCaptureResult {
+  Reaction reaction;
+  Distribution distribution = Distribution::single;
+  std::vector<Orientation> orientations;  // every orientation of the table, used or not
+  double weight_used = 0.0;               // of the orientations that enter (those with a barrier; for empirical also a pocket)
+  std::vector<double> energies;           // centre-of-mass energies on the 0.1 MeV grid, MeV
+  std::vector<double> sigma;              // the orientation average, mb
+  double mean_barrier = 0.0;              // of the orientation-averaged barrier distribution, MeV
+  std::vector<CaptureResult> empirical;   // empirical: the calculation of each orientation used
+  std::vector<Nucleus> missing;           // look-ups that found no mass excess (0.0 used)
+
+  double sigma_at(double E) const;
+  std::vector<double> sigma_at(std::span<const double> E) const;
+};
+
+// Throws CaptureError when the reaction is refused as capture() refuses it,
+// when the table lacks it, or when no orientation has a barrier (and a
+// pocket, for empirical).
+OrientedCaptureResult capture_oriented(const Reaction& reaction, const OrientedBarrierTable& barriers,
+                                       const MassTable& masses, Distribution distribution = Distribution::single);
+
+}  // namespace quenrik4

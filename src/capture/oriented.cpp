@@ -1,0 +1,146 @@
+#include "quenrik4/oriented.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <fstream>
+#include <numbers>
+#include <sstream>
+
+#include "capture/derived.hpp"
+#include "capture/stages.hpp"
+#include "xsection/kernel.hpp"
+
+namespace quenrik4 {
+
+namespace {
+
+// Fields separated by blanks; "nan" reads as NaN.
+bool parse_fields(std::string_view line, std::span<double> out) {
+  std::size_t i = 0;
+  for (double& value : out) {
+    i = line.find_first_not_of(" \t\r", i);
+    if (i == std::string_view::npos) return false;
+    const std::size_t end = std::min(line.find_first_of(" \t\r", i), line.size());
+    const auto [stop, ec] = std::from_chars(line.data() + i, line.data() + end, value);
+    if (ec != std::errc{} || stop != line.data() + end) return false;
+    i = end;
+  }
+  return line.find_first_not_of(" \t\r", i) == std::string_view::npos;
+}
+
+// Wong's formula, mb: hw0 R0^2/(2E) ln(1 + exp(2 pi (E - B0)/hw0)), R0 in fm.
+double wong(const Orientation& o, double E) {
+  if (!(E > 0.0)) return 0.0;
+  const double x = 2.0 * std::numbers::pi * (E - o.B0) / o.hw0;
+  const double penetration = x > 30.0 ? x + std::log1p(std::exp(-x)) : std::log1p(std::exp(x));
+  return 10.0 * o.hw0 * o.R0 * o.R0 / (2.0 * E) * penetration;
+}
+
+bool enters(const Orientation& o, Distribution distribution) {
+  return o.has_barrier() && (distribution == Distribution::single || o.has_pocket());
+}
+
+}  // namespace
+
+OrientedBarrierTable OrientedBarrierTable::parse(std::string_view text, std::string name) {
+  OrientedBarrierTable table;
+  std::size_t number = 0;
+  while (!text.empty()) {
+    const std::size_t end = std::min(text.find('\n'), text.size());
+    const std::string_view line = text.substr(0, end);
+    text.remove_prefix(std::min(end + 1, text.size()));
+    ++number;
+    const std::size_t first = line.find_first_not_of(" \t\r");
+    if (first == std::string_view::npos || line[first] == '#') continue;
+    double v[12];
+    if (!parse_fields(line, v)) {
+      throw CaptureError(name + ": line " + std::to_string(number) +
+                         ": expected A1 Z1 A2 Z2 c1 c2 weight R0 B0 hw0 R_pocket V_pocket");
+    }
+    table.records_.push_back({{v[0], v[1], v[2], v[3]}, {v[4], v[5], v[6], v[7], v[8], v[9], v[10], v[11]}});
+  }
+  return table;
+}
+
+OrientedBarrierTable OrientedBarrierTable::read(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw CaptureError("cannot read the orientation table " + path);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return parse(text.str(), path);
+}
+
+std::vector<Orientation> OrientedBarrierTable::find(const Reaction& r) const {
+  std::vector<Orientation> out;
+  for (const auto& [key, o] : records_) {
+    if (key.A1 == r.A1 && key.Z1 == r.Z1 && key.A2 == r.A2 && key.Z2 == r.Z2) {
+      out.push_back(o);
+    } else if (key.A1 == r.A2 && key.Z1 == r.Z2 && key.A2 == r.A1 && key.Z2 == r.Z1) {
+      Orientation swapped = o;
+      std::swap(swapped.c1, swapped.c2);
+      out.push_back(swapped);
+    }
+  }
+  return out;
+}
+
+OrientedCaptureResult capture_oriented(const Reaction& reaction, const OrientedBarrierTable& barriers,
+                                       const MassTable& masses, Distribution distribution) {
+  if (const std::string error = stages::reaction_error(reaction); !error.empty()) throw CaptureError(error);
+  OrientedCaptureResult r;
+  r.reaction = reaction;
+  r.distribution = distribution;
+  r.orientations = barriers.find(reaction);
+  if (r.orientations.empty()) throw CaptureError("The orientation table lacks this reaction");
+
+  double Emin = HUGE_VAL, Emax = -HUGE_VAL, barrier_sum = 0.0;
+  for (const Orientation& o : r.orientations) {
+    if (!enters(o, distribution)) continue;
+    r.weight_used = r.weight_used + o.weight;
+    const auto range = derived::energy_range(o.B0);
+    Emin = std::min(Emin, range.Emin);
+    Emax = std::max(Emax, range.Emax);
+    if (distribution == Distribution::empirical) {
+      r.empirical.push_back(capture(reaction, BarrierParameters{o.R0, o.B0, o.hw0, o.B0 - o.V_pocket}, masses));
+      barrier_sum = barrier_sum + o.weight * r.empirical.back().average_barrier;
+    } else {
+      barrier_sum = barrier_sum + o.weight * o.B0;
+    }
+  }
+  if (!(r.weight_used > 0.0)) {
+    throw CaptureError(distribution == Distribution::single ? "No orientation of this reaction has a barrier"
+                                                            : "No orientation of this reaction has a barrier and a pocket");
+  }
+  r.mean_barrier = barrier_sum / r.weight_used;
+  if (!r.empirical.empty()) r.missing = r.empirical.front().missing;
+
+  // The grid of capture(): from Emin in steps of 0.1 MeV, each the sum of the last.
+  const std::int32_t nE = xsection::energy_count(Emin, Emax);
+  double E = Emin;
+  for (std::int32_t i = 0; i < nE; ++i) {
+    r.energies.push_back(E);
+    E = E + xsection::kStep;
+  }
+  r.sigma = r.sigma_at(r.energies);
+  return r;
+}
+
+double OrientedCaptureResult::sigma_at(double E) const {
+  double sum = 0.0;
+  std::size_t k = 0;
+  for (const Orientation& o : orientations) {
+    if (!enters(o, distribution)) continue;
+    const double sigma = distribution == Distribution::single ? wong(o, E) : empirical[k++].sigma_at(E);
+    sum = sum + o.weight * sigma;
+  }
+  return sum / weight_used;
+}
+
+std::vector<double> OrientedCaptureResult::sigma_at(std::span<const double> E) const {
+  std::vector<double> sigma;
+  sigma.reserve(E.size());
+  for (const double e : E) sigma.push_back(sigma_at(e));
+  return sigma;
+}
+
+}  // namespace quenrik4

@@ -1,0 +1,71 @@
+// The orientation average against the spherical calculation, its symmetry in
+// the two nuclei, and the orientation table's reading.
+#include <gtest/gtest.h>
+
+#include <quenrik4/oriented.hpp>
+#include <string>
+#include <vector>
+
+namespace {
+
+using quenrik4::CaptureError;
+using quenrik4::Distribution;
+using quenrik4::MassTable;
+using quenrik4::OrientedBarrierTable;
+
+const MassTable& masses() {
+  static const MassTable table = MassTable::read(QUENRIK4_DATA_DIR "/Mexcess.WS4");
+  return table;
+}
+
+const OrientedBarrierTable& shipped() {
+  static const OrientedBarrierTable table = OrientedBarrierTable::read(QUENRIK4_DATA_DIR "/oriented-barriers.txt");
+  return table;
+}
+
+TEST(CaptureOriented, TwoSphericalNucleiEmpiricalIsTheSphericalCalculationBitForBit) {
+  for (const quenrik4::Reaction reaction : {quenrik4::Reaction{48, 20, 208, 82}, {40, 20, 40, 20}, {40, 20, 48, 20}}) {
+    const auto oriented = quenrik4::capture_oriented(reaction, shipped(), masses(), Distribution::empirical);
+    ASSERT_EQ(oriented.orientations.size(), 1u);
+    const auto& o = oriented.orientations[0];
+    const auto spherical = quenrik4::capture(reaction, {o.R0, o.B0, o.hw0, o.B0 - o.V_pocket}, masses());
+    EXPECT_EQ(oriented.energies, spherical.energies);
+    EXPECT_EQ(oriented.sigma, spherical.sigma);
+    EXPECT_EQ(oriented.mean_barrier, spherical.average_barrier);
+    EXPECT_EQ(oriented.sigma_at(190.05), spherical.sigma_at(190.05));
+  }
+}
+
+TEST(CaptureOriented, DeformedProjectileOnSphericalTargetEqualsTheReverse) {
+  for (const auto distribution : {Distribution::single, Distribution::empirical}) {
+    const auto forward = quenrik4::capture_oriented({48, 20, 238, 92}, shipped(), masses(), distribution);
+    const auto reverse = quenrik4::capture_oriented({238, 92, 48, 20}, shipped(), masses(), distribution);
+    ASSERT_EQ(forward.orientations.size(), 32u);
+    EXPECT_EQ(forward.orientations[5].c2, reverse.orientations[5].c1);
+    EXPECT_EQ(forward.energies, reverse.energies);
+    EXPECT_EQ(forward.sigma, reverse.sigma);
+    EXPECT_EQ(forward.mean_barrier, reverse.mean_barrier);
+    // Below every spherical barrier the tips still capture.
+    EXPECT_GT(forward.sigma_at(185.0), 1e-3);
+  }
+}
+
+TEST(CaptureOriented, OrientationsWithoutBarrierLeftOutAndTableErrorsNamed) {
+  const auto table = OrientedBarrierTable::parse(
+      "# heading\n"
+      "  86 36 208 82 0.25 1.0 0.5 nan nan nan nan nan\n"
+      "  86 36 208 82 0.75 1.0 0.5 12.2 316.0 3.0 nan nan\n");
+  const auto single = quenrik4::capture_oriented({86, 36, 208, 82}, table, masses(), Distribution::single);
+  EXPECT_EQ(single.weight_used, 0.5);
+  EXPECT_EQ(single.mean_barrier, 316.0);
+  EXPECT_THROW(quenrik4::capture_oriented({86, 36, 208, 82}, table, masses(), Distribution::empirical), CaptureError);
+  EXPECT_THROW(quenrik4::capture_oriented({48, 20, 208, 82}, table, masses()), CaptureError);
+  try {
+    OrientedBarrierTable::parse("48 20 208 82 1 1 1 12 183 3.5 10.4\n", "t.txt");
+    ADD_FAILURE() << "a record of eleven fields was read";
+  } catch (const CaptureError& e) {
+    EXPECT_EQ(std::string(e.what()), "t.txt: line 1: expected A1 Z1 A2 Z2 c1 c2 weight R0 B0 hw0 R_pocket V_pocket");
+  }
+}
+
+}  // namespace
