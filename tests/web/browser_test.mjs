@@ -357,10 +357,24 @@ await check('measured points are drawn for a reaction of the validation set', as
   await measured.close();
 });
 
+await check('once loaded, the page works offline', async () => {
+  const online = await open('?reaction=48Ca+208Pb');
+  await online.evaluate(() => navigator.serviceWorker.ready);
+  await online.close();
+  await browser.setOffline(true);
+  try {
+    const offline = await open('?reaction=40Ca+40Ca');
+    await compareWithProgram(offline, '40 20 40 20\n');
+    await offline.close();
+  } finally {
+    await browser.setOffline(false);
+  }
+});
+
 await browser.close();
 server.close();
 assert.deepEqual(errors, [], 'errors in the page');
-console.log(`${cases.length + 4} runs compared byte for byte with the program`);
+console.log(`${runs} runs compared byte for byte with the program`);
 if (failures > 0) {
   console.log(`${failures} check(s) failed`);
   process.exit(1);
