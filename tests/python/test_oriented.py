@@ -12,8 +12,9 @@ ORIENTED = os.path.join(DATA, "oriented-barriers.txt")
 MASSES = os.path.join(DATA, "Mexcess.WS4")
 
 
-def test_two_spherical_nuclei_empirical_is_capture_with_the_same_parameters():
-    r = quenrik4.capture_oriented(48, 20, 208, 82, barriers=ORIENTED, masses=MASSES, distribution="empirical")
+@pytest.mark.parametrize("distribution", ["empirical", "reduced"])
+def test_two_spherical_nuclei_empirical_is_capture_with_the_same_parameters(distribution):
+    r = quenrik4.capture_oriented(48, 20, 208, 82, barriers=ORIENTED, masses=MASSES, distribution=distribution)
     c1, c2, weight, R0, B0, hw0, R_pocket, V_pocket = r.orientations[0]
     assert r.orientations.shape == (1, 8) and (c1, c2, weight) == (1.0, 1.0, 1.0)
     s = quenrik4.capture(48, 20, 208, 82, masses=MASSES, R0=R0, B0=B0, hw0=hw0, Bcap=B0 - V_pocket)
@@ -37,7 +38,7 @@ def test_deformed_target_orientations_and_sigma_at():
 
 
 @pytest.mark.parametrize("arguments, message", [
-    (dict(distribution="both"), 'distribution must be "single" or "empirical"'),
+    (dict(distribution="both"), 'distribution must be "single", "empirical" or "reduced"'),
     (dict(barriers=os.path.join(DATA, "no-such-table.txt")), "cannot read the orientation table"),
 ])
 def test_refusals(arguments, message):
