@@ -43,38 +43,41 @@ namespace detail {
 // Two normalised Gaussians of standard deviations s1, s2 about Bc1, Bc2,
 // joined and folded with Wong's formula as the program joins and folds its own.
 struct ReducedFold {
-  double Bs, Bc1, s1, Bc2, s2;  // MeV
-  double k, c;                  // 2p/hw0 and Rm^2 hw0/2, as the program's fold
-
-  static double gaussian(double B, double Bc, double s) {
-    return std::exp(-(B - Bc) * (B - Bc) / (2.0 * s * s)) / (s * std::sqrt(2.0 * std::numbers::pi));
-  }
-  double fold(double E, double Bc, double s) const {
-    const auto n = static_cast<long>(std::ceil(6.0 * s / xsection::kStep));
-    double sum = 0.0;
-    for (long j = -n; j <= n; ++j) {
-      const double B = Bc + double(j) * xsection::kStep;
-      sum += gaussian(B, Bc, s) * std::log(std::exp((E - B) * k) + 1.0) * c / E * 10.0 * xsection::kStep;
-    }
-    return sum;
-  }
-  double sigma(double E) const {
-    const double sigma1 = fold(E, Bc1, s1), sigma2 = fold(E, Bc2, s2);
-    const double m = (sigma2 + sigma1) * 0.5;
-    return m > sigma1 ? sigma1 : m;
-  }
-  // Centroid of the joined distribution.
-  double mean() const {
+  ReducedFold(double Bs, double Bc1, double s1, double Bc2, double s2, double hw0, double Rm)
+      : k(xsection::kTwoPi / hw0), c(Rm * Rm * hw0 * 0.5) {
     const double lo = std::min(Bc1 - 6.0 * s1, Bc2 - 6.0 * s2), hi = std::max(Bc1 + 6.0 * s1, Bc2 + 6.0 * s2);
     double moment = 0.0, weight = 0.0;
     for (double B = lo; B <= hi; B += xsection::kStep) {
       const double D1 = gaussian(B, Bc1, s1), D2 = gaussian(B, Bc2, s2);
+      points.push_back({B, D1, D2});
       const double D = D1 <= D2 && B < Bs ? D1 : (D1 + D2) * 0.5;
       moment += B * D;
       weight += D;
     }
-    return moment / weight;
+    mean = moment / weight;
   }
+
+  static double gaussian(double B, double Bc, double s) {
+    return std::exp(-(B - Bc) * (B - Bc) / (2.0 * s * s)) / (s * std::sqrt(2.0 * std::numbers::pi));
+  }
+
+  double sigma(double E) const {
+    double sigma1 = 0.0, sigma2 = 0.0;
+    for (const auto& p : points) {
+      const double sigmaW = std::log(std::exp((E - p.B) * k) + 1.0) * c / E * 10.0 * xsection::kStep;
+      sigma1 += p.D1 * sigmaW;
+      sigma2 += p.D2 * sigmaW;
+    }
+    const double m = (sigma2 + sigma1) * 0.5;
+    return m > sigma1 ? sigma1 : m;
+  }
+
+  struct Point {
+    double B, D1, D2;
+  };
+  std::vector<Point> points;
+  double k, c;  // 2p/hw0 and Rm^2 hw0/2, as the program's fold
+  double mean;  // centroid of the joined distribution (MeV)
 };
 
 }  // namespace detail
@@ -88,9 +91,8 @@ std::shared_ptr<const detail::ReducedFold> reduced_fold(const CaptureResult& r, 
   const auto narrowed = [&](double s) { return std::max(std::sqrt(std::max(s * s - variance, 0.0)), std::min(s, floor)); };
   // Standard deviations of the program's Gaussians: sqrt(2) W1/sqrt(d) and sqrt(2) W2.
   const double s1 = std::sqrt(2.0) * base.W1 / std::sqrt(base.d), s2 = std::sqrt(2.0) * base.W2;
-  return std::make_shared<const detail::ReducedFold>(detail::ReducedFold{
-      base.Bs, base.Bc1, narrowed(s1), base.Bc2, narrowed(s2), xsection::kTwoPi / r.barrier.hw0,
-      r.Rm * r.Rm * r.barrier.hw0 * 0.5});
+  return std::make_shared<const detail::ReducedFold>(base.Bs, base.Bc1, narrowed(s1), base.Bc2, narrowed(s2),
+                                                     r.barrier.hw0, r.Rm);
 }
 
 bool enters(const Orientation& o, Distribution distribution) {
@@ -184,7 +186,7 @@ OrientedCaptureResult capture_oriented(const Reaction& reaction, const OrientedB
     for (const Orientation& o : r.orientations) {
       if (!enters(o, distribution)) continue;
       r.reduced.push_back(reduced_fold(r.empirical[k++], r.barrier_variance));
-      barrier_sum = barrier_sum + o.weight * r.reduced.back()->mean();
+      barrier_sum = barrier_sum + o.weight * r.reduced.back()->mean;
     }
     r.mean_barrier = barrier_sum / r.weight_used;
   }
