@@ -225,12 +225,12 @@ PYBIND11_MODULE(quenrik4, m) {
       .def("sigma_at", &sigma_at<OrientedCaptureResult>, py::arg("E"), "sigma (mb) at E (MeV): a float or an array of any shape");
 
   m.def("capture_oriented", &capture_oriented, py::arg("A1"), py::arg("Z1"), py::arg("A2"), py::arg("Z2"),
-        py::kw_only(), py::arg("barriers"), py::arg("masses"), py::arg("distribution") = "single",
+        py::kw_only(), py::arg("barriers"), py::arg("masses"), py::arg("distribution") = "reduced",
         "The capture cross section averaged over the orientations of deformed nuclei. barriers: an "
         "OrientedBarrierTable or the path of one (data/oriented-barriers.txt); masses: a table or a path; "
         "distribution: \"single\" (Wong's formula per orientation), \"empirical\" (the program's "
         "barrier distribution per orientation) or \"reduced\" (that distribution narrowed in quadrature by "
-        "the orientations' spread of B0).");
+        "the orientations' spread of B0; the default, which describes the measured deformed-target sets best).");
 
   m.def("capture", &capture, py::arg("A1"), py::arg("Z1"), py::arg("A2"), py::arg("Z2"), py::kw_only(),
         py::arg("masses"), py::arg("barriers") = py::none(), py::arg("R0") = py::none(), py::arg("B0") = py::none(),

@@ -67,7 +67,7 @@ struct ReducedFold;
 
 struct OrientedCaptureResult {
   Reaction reaction;
-  Distribution distribution = Distribution::single;
+  Distribution distribution = Distribution::reduced;
   std::vector<Orientation> orientations;  // every orientation of the table, used or not
   double weight_used = 0.0;               // of the orientations that enter (those with a barrier; for empirical also a pocket)
   std::vector<double> energies;           // centre-of-mass energies on the 0.1 MeV grid, MeV
@@ -83,10 +83,12 @@ struct OrientedCaptureResult {
   std::vector<std::shared_ptr<const detail::ReducedFold>> reduced;  // reduced: the fold of each orientation used
 };
 
-// Throws CaptureError when the reaction is refused as capture() refuses it,
+// The default, reduced, describes the measured deformed-target sets best
+// (docs/validation.md).  Throws CaptureError when the reaction is refused as
+// capture() refuses it,
 // when the table lacks it, or when no orientation has a barrier (and a
 // pocket, for empirical).
 OrientedCaptureResult capture_oriented(const Reaction& reaction, const OrientedBarrierTable& barriers,
-                                       const MassTable& masses, Distribution distribution = Distribution::single);
+                                       const MassTable& masses, Distribution distribution = Distribution::reduced);
 
 }  // namespace quenrik4

@@ -25,15 +25,17 @@ def test_two_spherical_nuclei_empirical_is_capture_with_the_same_parameters(dist
 def test_deformed_target_orientations_and_sigma_at():
     table = quenrik4.OrientedBarrierTable(ORIENTED)
     r = quenrik4.capture_oriented(48, 20, 238, 92, barriers=table, masses=MASSES)
-    assert r.distribution == "single" and r.orientations.shape == (32, 8)
+    assert r.distribution == "reduced" and r.orientations.shape == (32, 8)
     assert np.isclose(r.orientations[:, 2].sum(), 1.0, atol=1e-9)
+    single = quenrik4.capture_oriented(48, 20, 238, 92, barriers=table, masses=MASSES, distribution="single")
     tip, side = r.orientations[-1, 4], r.orientations[0, 4]
-    assert tip < r.mean_barrier < side
+    assert tip < single.mean_barrier < side
     assert isinstance(r.sigma_at(190.0), float)
     grid = r.sigma_at(np.array([[185.0, 190.0], [200.0, 210.0]]))
     assert grid.shape == (2, 2) and np.all(np.diff(grid.ravel()) > 0)
     assert r.sigma_at(r.energies[100]) == r.sigma[100]
     reverse = quenrik4.capture_oriented(238, 92, 48, 20, barriers=table, masses=MASSES)
+    assert reverse.barrier_variance == r.barrier_variance > 25.0
     assert np.array_equal(reverse.sigma, r.sigma)
 
 
