@@ -297,9 +297,11 @@ async function draw() {
   const { reaction, result: r } = current;
   const lab = (reaction.A1 + reaction.A2) / reaction.A2;
   const energies = curves.flatMap((c) => c.result.energies);
+  const width = $('sigma-plot').clientWidth || 720;
   $('sigma-plot').replaceChildren(
     chart(sigmaSeries, {
       title: `Capture cross section of ${reaction.label}`,
+      width,
       x: { label: 'E_cm (MeV)', min: Math.min(...energies), max: Math.max(...energies) },
       y: { label: 'σ (mb)', log: true },
       extraAxes: [
@@ -309,7 +311,7 @@ async function draw() {
     }),
   );
   $('d-plot').replaceChildren(
-    chart(dSeries, { title: `Barrier distribution of ${reaction.label}`, x: { label: 'B (MeV)' }, y: { label: 'D(B) (1/MeV)', min: 0 } }),
+    chart(dSeries, { title: `Barrier distribution of ${reaction.label}`, width, x: { label: 'B (MeV)' }, y: { label: 'D(B) (1/MeV)', min: 0 } }),
   );
 }
 
@@ -317,6 +319,9 @@ function updateUrl() {
   const params = new URLSearchParams();
   params.set('reaction', current.label);
   if (current.typed) for (const key of KEYS) params.set(key, current.parameters[key].text);
+  for (const k of kept) {
+    params.append('keep', k.typed ? `${k.label}:${KEYS.map((key) => k.parameters[key].text).join(',')}` : k.label);
+  }
   const query = params.toString().replaceAll('%2B', '+');
   const url = `${location.pathname}?${query}`;
   history.replaceState(null, '', url);
@@ -386,12 +391,16 @@ async function start() {
     kept.push(current);
     $('clear-kept').hidden = false;
     $('keep').disabled = true;
+    updateUrl();
     $('status').textContent = `${current.label} kept on the plots (${kept.length} of ${MAX_KEPT}).`;
   });
   $('clear-kept').addEventListener('click', () => {
     kept.length = 0;
     $('clear-kept').hidden = true;
-    if (current) draw();
+    if (current) {
+      draw();
+      updateUrl();
+    }
   });
   $('sigma-at').addEventListener('submit', (event) => {
     event.preventDefault();
@@ -420,7 +429,23 @@ async function start() {
     reactionChanged();
   });
 
+  let shownWidth = $('sigma-plot').clientWidth;
+  window.addEventListener('resize', () => {
+    if (!current || Math.abs($('sigma-plot').clientWidth - shownWidth) < 40) return;
+    shownWidth = $('sigma-plot').clientWidth;
+    draw();
+  });
+
   const params = new URLSearchParams(location.search);
+  // Kept curves first: keep=48Ca+238U, or keep=LABEL:R0,B0,hw0,Bcap for typed values.
+  for (const entry of params.getAll('keep').slice(0, MAX_KEPT)) {
+    const [text, numbers] = entry.split(':');
+    $('reaction').value = text;
+    const typed = numbers ? Object.fromEntries(KEYS.map((k, i) => [k, numbers.split(',')[i] ?? ''])) : null;
+    if (reactionChanged(typed) && compute()) kept.push(current);
+  }
+  $('clear-kept').hidden = kept.length === 0;
+  lookup = null;
   if (params.has('reaction')) {
     $('reaction').value = params.get('reaction');
     const parsed = parseReaction($('reaction').value, bySymbol, (Z) => engine.symbols.get(Z));

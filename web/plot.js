@@ -32,11 +32,14 @@ function format(value) {
 
 // series: [{label, colour, points: [[x, y]...], kind: 'line' | 'points', errors: [[dx, dy]...]}]
 // options: {x: {label, min, max}, y: {label, log}, extraAxes: [{label, map(x) -> value, inverse(value) -> x}]}
+// The drawing is made at the width it is shown at (options.width, CSS pixels),
+// so that its text keeps its size on a phone.
 export function chart(series, options) {
-  const width = 720;
+  const width = Math.round(Math.min(760, Math.max(320, options.width ?? 720)));
+  const tickCount = Math.max(3, Math.round(width / 120));
   const extra = options.extraAxes ?? [];
   const margin = { left: 72, right: 20, top: 18 + extra.length * 42, bottom: 52 };
-  const height = 320 + margin.top;
+  const height = Math.min(320, Math.round(width * 0.7)) + margin.top;
   const plotW = width - margin.left - margin.right;
   const plotH = height - margin.top - margin.bottom;
   const svg = el('svg', { viewBox: `0 0 ${width} ${height}`, role: 'img', class: 'chart' });
@@ -72,7 +75,7 @@ export function chart(series, options) {
 
   const axes = el('g', { class: 'axes' });
   axes.append(el('rect', { x: margin.left, y: margin.top, width: plotW, height: plotH, class: 'frame' }));
-  for (const t of linearTicks(xmin, xmax)) {
+  for (const t of linearTicks(xmin, xmax, tickCount)) {
     axes.append(el('line', { x1: X(t), x2: X(t), y1: margin.top + plotH, y2: margin.top + plotH + 5 }));
     axes.append(el('line', { x1: X(t), x2: X(t), y1: margin.top, y2: margin.top + plotH, class: 'grid' }));
     axes.append(el('text', { x: X(t), y: margin.top + plotH + 19, 'text-anchor': 'middle' }, format(t)));
@@ -93,7 +96,7 @@ export function chart(series, options) {
   extra.forEach((axis, k) => {
     const base = margin.top - k * 42;
     axes.append(el('line', { x1: margin.left, x2: margin.left + plotW, y1: base, y2: base }));
-    for (const t of linearTicks(axis.map(xmin), axis.map(xmax))) {
+    for (const t of linearTicks(axis.map(xmin), axis.map(xmax), tickCount)) {
       const x = X(axis.inverse(t));
       if (x < margin.left - 0.5 || x > margin.left + plotW + 0.5) continue;
       axes.append(el('line', { x1: x, x2: x, y1: base, y2: base - 5 }));

@@ -3,7 +3,13 @@
 // used when there is no network.
 const CACHE = 'quenrik4-web';
 
-self.addEventListener('install', () => self.skipWaiting());
+// What a first visit needs, kept as soon as the worker is installed.
+const PAGE = ['./', 'index.html', 'style.css', 'app.js', 'engine.js', 'plot.js', 'reaction.js', 'quenrik4-web.js',
+  'quenrik4-web.wasm', 'data/ETF2_SkM.txt', 'data/proximity-1977.txt', 'data/Mexcess.WS4.gz', 'data/measured/index.json'];
+
+self.addEventListener('install', (event) => {
+  event.waitUntil(caches.open(CACHE).then((cache) => cache.addAll(PAGE)).then(() => self.skipWaiting()));
+});
 self.addEventListener('activate', (event) => event.waitUntil(self.clients.claim()));
 
 self.addEventListener('fetch', (event) => {

@@ -5,9 +5,11 @@
 #include <cstdio>
 #include <limits>
 #include <map>
+#include <set>
 #include <utility>
 
 #include "duflo_zuker.hpp"
+#include "nucdata/elements.hpp"
 
 namespace masses {
 namespace {
@@ -91,6 +93,18 @@ BoundRange bound_range(int Z) {
   return range;
 }
 
+std::vector<std::pair<int, int>> reference_nuclei() {
+  std::set<std::pair<int, int>> nuclei;
+  for (int Z1 = nucdata::kFirstElement; Z1 <= nucdata::kLastElement; ++Z1) {
+    const int A1 = nucdata::reference_mass_number(Z1);
+    nuclei.insert({Z1, A1});
+    for (int Z2 = Z1; Z2 <= nucdata::kLastElement && Z1 + Z2 <= kMaxZ; ++Z2) {
+      nuclei.insert({Z1 + Z2, A1 + nucdata::reference_mass_number(Z2)});
+    }
+  }
+  return {nuclei.begin(), nuclei.end()};
+}
+
 std::vector<Record> build_table(const std::vector<Evaluated>& evaluated, const CorrectionSettings& settings) {
   const Correction correction(residuals(evaluated), settings);
   std::map<std::pair<int, int>, Record> table;  // (Z, A)
@@ -103,6 +117,7 @@ std::vector<Record> build_table(const std::vector<Evaluated>& evaluated, const C
     const BoundRange range = bound_range(Z);
     for (int N = range.N_min; N <= range.N_max; ++N) add(Z, N);
   }
+  for (const auto& [Z, A] : reference_nuclei()) add(Z, A - Z);
   for (const auto& e : evaluated) add(e.Z, e.N()).evaluated = e.excess;
 
   std::vector<Record> records;

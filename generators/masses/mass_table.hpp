@@ -1,9 +1,11 @@
 // The mass table Mexcess.WS4: evaluated masses where there are some, the
-// corrected formula over the whole chart between the drip lines.
+// corrected formula over the whole chart between the drip lines and at every
+// nucleus of a reference system beyond them.
 #pragma once
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "correction.hpp"
@@ -28,6 +30,12 @@ struct BoundRange {
 };
 BoundRange bound_range(int Z);
 
+// The nuclei of every reference system the program can form for a reaction
+// with Z1 + Z2 <= kMaxZ: each element's reference mass number, and the
+// compound nucleus of every pair of them, whether or not the formula binds it.
+// (Z, A) pairs, each once.
+std::vector<std::pair<int, int>> reference_nuclei();
+
 struct Record {
   int A = 0;
   int Z = 0;
@@ -35,8 +43,8 @@ struct Record {
   std::optional<double> evaluated;  // the evaluated one, where there is one
 };
 
-// Every Z from 1 to kMaxZ over its bound range, and every evaluated nuclide,
-// sorted by Z then A.
+// Every Z from 1 to kMaxZ over its bound range, every reference nucleus and
+// every evaluated nuclide, sorted by Z then A.
 std::vector<Record> build_table(const std::vector<Evaluated>& evaluated, const CorrectionSettings& settings);
 
 // "A Z formula evaluated" per record, %4d %4d %10.3f and %12.6f or 0.0 where

@@ -35,6 +35,9 @@ struct BarrierParameters {
 
 struct Nucleus {
   double A = 0.0, Z = 0.0;
+  // "projectile", "target", "compound nucleus", or the same followed by
+  // " of the reference system"; static text.
+  std::string_view role;
 };
 
 // Mass excesses (MeV) by (A, Z): the first record of a nucleus counts, with

@@ -94,16 +94,17 @@ double split_factor() { return derived::kSplitFactor; }
 
 namespace {
 
-double mass_excess(const MassTable& masses, std::vector<Nucleus>& missing, double A, double Z) {
+double mass_excess(const MassTable& masses, std::vector<Nucleus>& missing, double A, double Z, std::string_view role) {
   if (const auto M = masses.mass_excess(A, Z)) return *M;
-  missing.push_back({A, Z});
+  missing.push_back({A, Z, role});
   return 0.0;
 }
 
-double q_value(const MassTable& masses, std::vector<Nucleus>& missing, double A1, double Z1, double A2, double Z2) {
-  const double M1 = mass_excess(masses, missing, A1, Z1);
-  const double M2 = mass_excess(masses, missing, A2, Z2);
-  const double Mcn = mass_excess(masses, missing, A1 + A2, Z1 + Z2);
+double q_value(const MassTable& masses, std::vector<Nucleus>& missing, double A1, double Z1, double A2, double Z2,
+               nucdata::QSystem system) {
+  const double M1 = mass_excess(masses, missing, A1, Z1, nucdata::nucleus_role(system, 0));
+  const double M2 = mass_excess(masses, missing, A2, Z2, nucdata::nucleus_role(system, 1));
+  const double Mcn = mass_excess(masses, missing, A1 + A2, Z1 + Z2, nucdata::nucleus_role(system, 2));
   return nucdata::fusion_q(M1, M2, Mcn);
 }
 
@@ -113,12 +114,12 @@ CaptureResult capture(const Reaction& reaction, const BarrierParameters& barrier
   if (const std::string error = stages::reaction_error(reaction); !error.empty()) throw CaptureError(error);
   const auto& [A1, Z1, A2, Z2] = reaction;
   CaptureResult r = stages::begin(reaction, barrier);
-  stages::set_Q(r, q_value(masses, r.missing, A1, Z1, A2, Z2));
+  stages::set_Q(r, q_value(masses, r.missing, A1, Z1, A2, Z2, nucdata::QSystem::reaction));
   if (r.reference) {
     // The reference mass numbers go through double, as the program passes them.
     const double Aref1 = r.reference->A1;
     const double Aref2 = r.reference->A2;
-    stages::set_Q0(r, q_value(masses, r.missing, Aref1, Z1, Aref2, Z2));
+    stages::set_Q0(r, q_value(masses, r.missing, Aref1, Z1, Aref2, Z2, nucdata::QSystem::reference));
   }
 
   const xsection::Widths widths = xsection::widths(barrier.B0, stages::split_factor(), barrier.hw0);

@@ -8,6 +8,7 @@
 
 #include "capture/derived.hpp"
 #include "capture/stages.hpp"
+#include "textio/charconv.hpp"
 #include "xsection/kernel.hpp"
 
 namespace quenrik4 {
@@ -21,7 +22,7 @@ bool parse_fields(std::string_view line, std::span<double> out) {
     i = line.find_first_not_of(" \t\r", i);
     if (i == std::string_view::npos) return false;
     const std::size_t end = std::min(line.find_first_of(" \t\r", i), line.size());
-    const auto [stop, ec] = std::from_chars(line.data() + i, line.data() + end, value);
+    const auto [stop, ec] = textio::from_chars_double(line.data() + i, line.data() + end, value);
     if (ec != std::errc{} || stop != line.data() + end) return false;
     i = end;
   }

@@ -70,7 +70,7 @@ void run(textio::Io& io) {
   io.write_list(kConsoleOutput, {" "});
   summary(io, kRadiusRecord, r.Rm);
 
-  stages::set_Q(r, nucdata::q_value(io, A1, Z1, A2, Z2));
+  stages::set_Q(r, nucdata::q_value(io, A1, Z1, A2, Z2, nucdata::QSystem::reaction));
   summary(io, kQValueRecord, r.Q);
   io.write_list(kConsoleOutput, {" "});
 
@@ -79,7 +79,7 @@ void run(textio::Io& io) {
     summary(io, kReferenceRecord, ref.A1, ref.Z1, ref.A2, ref.Z2);
     const double Aref1 = ref.A1;
     const double Aref2 = ref.A2;
-    stages::set_Q0(r, nucdata::q_value(io, Aref1, Z1, Aref2, Z2));
+    stages::set_Q0(r, nucdata::q_value(io, Aref1, Z1, Aref2, Z2, nucdata::QSystem::reference));
     summary(io, kQ0Record, *r.Q0);
   }
   summary(io, kGFactorRecord, r.g);

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cmath>
+#include <string_view>
 
 #include "quenrik4/capture.hpp"
 
@@ -29,6 +30,19 @@ constexpr bool pocket_too_shallow(const quenrik4::BarrierParameters& p) noexcept
 constexpr bool parameters_missing(const quenrik4::BarrierParameters& p) noexcept { return p.R0 == 0.0 || p.B0 == 0.0; }
 
 constexpr double fusion_q(double M1, double M2, double Mcn) noexcept { return (M1 + M2) - Mcn; }
+
+// The reaction itself or its reference system: whose Q value a look-up serves.
+enum class QSystem { reaction, reference };
+
+// What a nucleus is to its Q value, as a warning about its missing mass names
+// it: 0 the projectile (nucleus 1), 1 the target, 2 the compound nucleus.
+constexpr std::string_view nucleus_role(QSystem system, int nucleus) noexcept {
+  constexpr std::array<std::string_view, 3> reaction = {"projectile", "target", "compound nucleus"};
+  constexpr std::array<std::string_view, 3> reference = {"projectile of the reference system",
+                                                         "target of the reference system",
+                                                         "compound nucleus of the reference system"};
+  return (system == QSystem::reaction ? reaction : reference)[static_cast<std::size_t>(nucleus)];
+}
 
 inline constexpr std::string_view kUnavailableMessage = "The barrier parameters for this system are not available!";
 inline constexpr std::string_view kShallowMessage = "Capture pocket too shallow! ";

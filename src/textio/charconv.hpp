@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -84,6 +85,15 @@ inline std::to_chars_result to_chars_shortest(char* first, char* last, double va
 // Beyond the range of a double (overflow, or underflow to zero) the result is
 // out of range and the value untouched, as from_chars does.
 inline std::from_chars_result from_chars_double(const char* first, const char* last, double& value) noexcept {
+  // from_chars takes no sign '+' and no blanks before the number, and reads
+  // "0x..." as the 0 alone; strtod would take all three.
+  const bool negative = first != last && *first == '-';
+  const char* const digits = negative ? first + 1 : first;
+  if (digits == last || *digits == '+' || *digits == ' ' || *digits == '\t') return {first, std::errc::invalid_argument};
+  if (last - digits >= 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) {
+    value = negative ? -0.0 : 0.0;
+    return {digits + 1, std::errc{}};
+  }
   std::array<char, 4100> copy;
   const auto size = std::min(static_cast<std::size_t>(last - first), copy.size() - 1);
   std::memcpy(copy.data(), first, size);
@@ -94,7 +104,9 @@ inline std::from_chars_result from_chars_double(const char* first, const char* l
   if (end == copy.data()) return {first, std::errc::invalid_argument};
   const char* const stop = first + (end - copy.data());
   if (errno == ERANGE && (parsed == 0.0 || parsed - parsed != 0.0)) return {stop, std::errc::result_out_of_range};
-  value = parsed;
+  // A NaN's payload, nan(...), is not kept.
+  const double nan = negative ? -std::numeric_limits<double>::quiet_NaN() : std::numeric_limits<double>::quiet_NaN();
+  value = parsed == parsed ? parsed : nan;
   return {stop, std::errc{}};
 }
 

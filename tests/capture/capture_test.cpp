@@ -97,6 +97,8 @@ TEST(Capture, EmptyGridsAndMissingNuclei) {
   ASSERT_EQ(empty.missing.size(), 6u);  // the reaction's three nuclei and the reference system's
   EXPECT_EQ(empty.missing[2].A, 224);
   EXPECT_EQ(empty.missing[2].Z, 90);
+  EXPECT_EQ(empty.missing[2].role, "compound nucleus");
+  EXPECT_EQ(empty.missing[3].role, "projectile of the reference system");
 
   const auto small = quenrik4::capture({16, 8, 208, 82}, quenrik4::BarrierParameters{11.5, 75.8, 1.2, 5.0},
                                        MassTable::read(kMassTable));

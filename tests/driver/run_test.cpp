@@ -169,7 +169,7 @@ TEST_F(RunTest, EmptyFolderCreatesEmptyTables) {
   EXPECT_EQ(empty.read("Mexcess.WS4"), "");
   EXPECT_TRUE(contains(run.out, " The barrier parameters for this system are not available!\r\n"));
   EXPECT_TRUE(contains(run.out, " Q-value=       0.000\r\n"));
-  EXPECT_TRUE(run.err.starts_with("warning: no mass excess for A=48 Z=20 in Mexcess.WS4; 0.0 used\r\n"));
+  EXPECT_TRUE(run.err.starts_with("warning: no mass excess for A=48 Z=20 (projectile) in Mexcess.WS4; 0.0 used\r\n"));
 }
 
 TEST_F(RunTest, TableDefectsEndTheRun) {

@@ -16,12 +16,12 @@ struct Result {
 };
 
 // q_value in a scratch folder holding `table` as Mexcess.WS4 (none when absent).
-Result q_value_with(const char* table, double A1, double Z1, double A2, double Z2) {
+Result q_value_with(const char* table, double A1, double Z1, double A2, double Z2, QSystem system = QSystem::reaction) {
   Scratch scratch;
   if (table != nullptr) scratch.write("Mexcess.WS4", table);
   Result result;
   const testing_support::Outcome outcome = scratch.call([&](textio::Io& io) {
-    result.Q = q_value(io, A1, Z1, A2, Z2);
+    result.Q = q_value(io, A1, Z1, A2, Z2, system);
     EXPECT_TRUE(std::filesystem::exists("Mexcess.WS4"));
     io.stop();
   });
@@ -55,13 +55,19 @@ TEST(QValue, MissingNucleiCountAsZeroWithAWarning) {
   const Result missing = q_value_with(nullptr, 48, 20, 208, 82);
   EXPECT_EQ(missing.Q, 0.0);
   EXPECT_EQ(missing.err,
-            "warning: no mass excess for A=48 Z=20 in Mexcess.WS4; 0.0 used\r\n"
-            "warning: no mass excess for A=208 Z=82 in Mexcess.WS4; 0.0 used\r\n"
-            "warning: no mass excess for A=256 Z=102 in Mexcess.WS4; 0.0 used\r\n");
+            "warning: no mass excess for A=48 Z=20 (projectile) in Mexcess.WS4; 0.0 used\r\n"
+            "warning: no mass excess for A=208 Z=82 (target) in Mexcess.WS4; 0.0 used\r\n"
+            "warning: no mass excess for A=256 Z=102 (compound nucleus) in Mexcess.WS4; 0.0 used\r\n");
 
   const Result partial = q_value_with("48 20 -44.2 0\n208 82 -21.7 0\n", 48, 20, 208, 82);
   EXPECT_EQ(partial.Q, -44.2 + -21.7);
-  EXPECT_EQ(partial.err, "warning: no mass excess for A=256 Z=102 in Mexcess.WS4; 0.0 used\r\n");
+  EXPECT_EQ(partial.err, "warning: no mass excess for A=256 Z=102 (compound nucleus) in Mexcess.WS4; 0.0 used\r\n");
+
+  const Result reference = q_value_with("41 20 -35.1 0\n", 41, 20, 247, 97, QSystem::reference);
+  EXPECT_EQ(reference.err,
+            "warning: no mass excess for A=247 Z=97 (target of the reference system) in Mexcess.WS4; 0.0 used\r\n"
+            "warning: no mass excess for A=288 Z=117 (compound nucleus of the reference system) in Mexcess.WS4; "
+            "0.0 used\r\n");
 }
 
 TEST(QValue, TableDefectsEndTheRun) {

@@ -73,5 +73,19 @@ TEST(CharconvDifferential, CLibraryAgreesWithCharconv) {
   EXPECT_EQ(failures, 0);
 }
 
+// Text that strtod reads but from_chars refuses, and the words it reads alike.
+TEST(CharconvDifferential, CLibraryRefusesWhatCharconvRefuses) {
+  for (const std::string_view text : {"+1", " 1", "0x1p3", "-0x10", "", "-", "e5", "nan", "inf", "-infinity", "nan(12)", "1e", "1.5x"}) {
+    double got = 7.0, expected = 7.0;
+    const auto r = c_library::from_chars_double(text.data(), text.data() + text.size(), got);
+    const auto s = std::from_chars(text.data(), text.data() + text.size(), expected);
+    EXPECT_EQ(r.ec, s.ec) << '"' << text << '"';
+    EXPECT_EQ(r.ptr - text.data(), s.ptr - text.data()) << '"' << text << '"';
+    if (r.ec == std::errc{}) {
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(got), std::bit_cast<std::uint64_t>(expected)) << '"' << text << '"';
+    }
+  }
+}
+
 }  // namespace
 }  // namespace textio

@@ -11,8 +11,11 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
+
+#include "nucdata/elements.hpp"
 
 namespace {
 
@@ -114,6 +117,24 @@ TEST(MassTable, KnownMassExcesses) {
     const auto found = table.find({row.Z, row.A});
     ASSERT_NE(found, table.end());
     EXPECT_NEAR(found->second, row.excess, 2e-4);
+  }
+}
+
+// A reference system takes each element's reference mass number; its Q value
+// needs both nuclei and their compound nucleus, for any two elements of the
+// program's table that make a compound nucleus within the mass table's 140.
+TEST(MassTable, EveryReferenceSystemHasItsThreeNuclei) {
+  const auto table = mass_excesses();
+  for (int Z1 = nucdata::kFirstElement; Z1 <= nucdata::kLastElement; ++Z1) {
+    for (int Z2 = nucdata::kFirstElement; Z2 <= nucdata::kLastElement && Z1 + Z2 <= 140; ++Z2) {
+      const int A1 = nucdata::reference_mass_number(Z1);
+      const int A2 = nucdata::reference_mass_number(Z2);
+      for (const auto& [role, Z, A] :
+           {std::tuple{"projectile", Z1, A1}, {"target", Z2, A2}, {"compound nucleus", Z1 + Z2, A1 + A2}}) {
+        EXPECT_TRUE(table.contains({Z, A})) << "reference system " << A1 << " " << Z1 << " + " << A2 << " " << Z2
+                                            << ": no " << role << " A=" << A << " Z=" << Z;
+      }
+    }
   }
 }
 

@@ -162,7 +162,7 @@ class RowsOfEveryKind(unittest.TestCase):
         self.assertEqual(refused["message"],
                          "quenrik4: charge number Z2 = 120 is outside the element table (1 to 110)")
         self.assertEqual(warned["status"], "ok, warnings")
-        self.assertIn("warning: no mass excess for A=88 Z=40 in Mexcess.WS4; 0.0 used", warned["warnings"])
+        self.assertIn("warning: no mass excess for A=88 Z=40 (compound nucleus) in Mexcess.WS4; 0.0 used", warned["warnings"])
         self.assertNotEqual(warned["sigma_B0_mb"], "")
         self.assertEqual((plain["status"], plain["warnings"]), ("ok", ""))
 

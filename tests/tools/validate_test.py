@@ -180,6 +180,7 @@ GOOD = HEADER.format(reaction="48Ca + 208Pb", nuclei="48 20 208 82", target="sph
     (GOOD + "185 twenty 2 0.5\n", [], "x.dat, line 11: a field is not a number"),
     (GOOD + "185 20 -2 0.5\n", [], "x.dat, line 11: the energy must be positive and the errors not negative"),
     (GOOD.replace("180 10 1 0.5\n", ""), [], "x.dat: no data lines"),
+    (GOOD.replace("48 20 208 82", "48 20 208 120"), [], "x.dat: charge number Z2 = 120 is outside the element table"),
     (GOOD, ["--only", "40Ca+48Ca"], "--only 40Ca+48Ca: no measured set of that reaction in"),
     (GOOD, ["--barriers", "/nonexistent/table.txt"], "--barriers /nonexistent/table.txt: no such file"),
     (GOOD, ["--only", "48Ca+208Pb", "--write-report", "docs"], "--only and --write-report do not go together"),

@@ -228,10 +228,12 @@ await check('a shared link opens with its reaction and typed barrier computed', 
   assert.equal(await shared.inputValue('#reaction'), '48Ca+238U');
   await compareWithProgram(shared, '48 20 238 92\n');
   await shared.close();
-  const typed = await open('?reaction=36S%2B154Sm&R0=11.85&B0=121.4&hw0=4.1&Bcap=9.5');
+  const typed = await open('?reaction=36S%2B154Sm&R0=11.85&B0=121.4&hw0=4.1&Bcap=9.5&keep=48Ca%2B238U&keep=40Ca+40Ca:9.5,55,4,20');
   await compareWithProgram(typed, '36 16 154 62\n11.85 121.4 4.1 9.5\n');
+  await typed.waitForFunction(() => document.querySelectorAll('#sigma-plot path.curve').length === 3);
   const link = new URL(await typed.getAttribute('#share', 'href'), origin);
   assert.match(link.search, /^\?reaction=36S\+154Sm&/);
+  assert.deepEqual(link.searchParams.getAll('keep'), ['48Ca 238U', '40Ca 40Ca:9.5,55,4,20']);
   assert.equal(link.searchParams.get('Bcap'), '9.5');
   await typed.close();
 });
@@ -355,10 +357,24 @@ await check('measured points are drawn for a reaction of the validation set', as
   await measured.close();
 });
 
+await check('once loaded, the page works offline', async () => {
+  const online = await open('?reaction=48Ca+208Pb');
+  await online.evaluate(() => navigator.serviceWorker.ready);
+  await online.close();
+  await browser.setOffline(true);
+  try {
+    const offline = await open('?reaction=40Ca+40Ca');
+    await compareWithProgram(offline, '40 20 40 20\n');
+    await offline.close();
+  } finally {
+    await browser.setOffline(false);
+  }
+});
+
 await browser.close();
 server.close();
 assert.deepEqual(errors, [], 'errors in the page');
-console.log(`${cases.length + 4} runs compared byte for byte with the program`);
+console.log(`${runs} runs compared byte for byte with the program`);
 if (failures > 0) {
   console.log(`${failures} check(s) failed`);
   process.exit(1);
