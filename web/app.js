@@ -132,6 +132,11 @@ function reactionChanged(typed = null) {
   return r;
 }
 
+// Keyboard users land on the first field that needs changing.
+function focusFirstInvalid() {
+  document.querySelector('#input [aria-invalid="true"]')?.focus();
+}
+
 function compute() {
   $('status').textContent = '';
   const reaction = reactionChanged();
@@ -384,7 +389,7 @@ async function start() {
   $('Bcap').addEventListener('input', updatePocketNote);
   $('input').addEventListener('submit', (event) => {
     event.preventDefault();
-    compute();
+    if (!compute()) focusFirstInvalid();
   });
   $('keep').addEventListener('click', () => {
     if (!current || kept.length >= MAX_KEPT) return;

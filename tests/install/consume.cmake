@@ -1,5 +1,5 @@
 # Installs the build into a prefix inside it, then configures, builds and runs
-# a consumer program against the installed package only.
+# a consumer program against the installed package and its tables only.
 #   cmake -DBUILD=dir -DSOURCE=consumer -DWORK=dir -DCXX=compiler -DFLAGS=... -DDATA=dir -P consume.cmake
 file(REMOVE_RECURSE ${WORK})
 function(step)
@@ -14,11 +14,23 @@ step(${CMAKE_COMMAND} --install ${BUILD} --prefix ${WORK}/prefix)
 step(${CMAKE_COMMAND} -S ${SOURCE} -B ${WORK}/build -DCMAKE_PREFIX_PATH=${WORK}/prefix -DCMAKE_CXX_COMPILER=${CXX}
      "-DCMAKE_CXX_FLAGS=${FLAGS}" "-DCMAKE_EXE_LINKER_FLAGS=${FLAGS}")
 step(${CMAKE_COMMAND} --build ${WORK}/build)
-step(${WORK}/build/consumer ${DATA}/Mexcess.WS4 ${DATA}/ETF2_SkM.txt)
+step(${WORK}/build/consumer)
 message("${output}")
 if(NOT output MATCHES "Rm=[0-9.]+ Q=-?[0-9.]+ g=[0-9.]+ energies=[1-9][0-9]* sigma\\(200 MeV\\)=[0-9.]+ mb\nrefused: charge number Z1 = 0 is outside the element table")
   message(FATAL_ERROR "unexpected output of the consumer")
 endif()
+# The example tables and the measured data, each file as in the source tree.
+file(GLOB_RECURSE measured LIST_DIRECTORIES false RELATIVE ${DATA} ${DATA}/measured/*)
+foreach(table ETF2_SkM.txt Mexcess.WS4 proximity-1977.txt README.md ${measured})
+  if(NOT EXISTS ${WORK}/prefix/share/quenrik4/${table})
+    message(FATAL_ERROR "not installed: share/quenrik4/${table}")
+  endif()
+  file(SHA256 ${DATA}/${table} source_hash)
+  file(SHA256 ${WORK}/prefix/share/quenrik4/${table} installed_hash)
+  if(NOT source_hash STREQUAL installed_hash)
+    message(FATAL_ERROR "share/quenrik4/${table} differs from data/${table}")
+  endif()
+endforeach()
 foreach(installed bin/quenrik4 include/quenrik4/capture.hpp)
   if(NOT EXISTS ${WORK}/prefix/${installed})
     message(FATAL_ERROR "not installed: ${installed}")

@@ -270,6 +270,7 @@ await check('bad input gets its message beside the field and no stale result', a
     const said = await page.textContent(`#${field}-msg`);
     assert.match(said, message, `${field} "${text}": the message is "${said}"`);
     assert.equal(await page.getAttribute(`#${field}`, 'aria-invalid'), 'true', `${field} "${text}" is not marked invalid`);
+    assert.equal(await page.evaluate(() => document.activeElement?.id), field, `${field} "${text}": the focus is not on the field`);
     assert.ok(!(await page.isVisible('#results')), `${field} "${text}": the earlier result is still shown`);
     assert.equal(await page.locator('#sigma-plot svg').count(), 0, `${field} "${text}": the earlier picture is still there`);
     await page.uncheck('#own-values').catch(() => {});

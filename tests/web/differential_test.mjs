@@ -1,0 +1,71 @@
+// The WebAssembly module's run against the native program on many seeded
+// reactions and barriers: the result files must be the same bytes. The two
+// builds share every line of the calculation but not the C library's exp, log,
+// erf and pow, which may differ in the last bits; this shows whether that ever
+// reaches a printed digit.
+//
+// usage: node differential_test.mjs SITE_DIR QUENRIK4_EXE DATA_DIR [RUNS]
+import { spawnSync } from 'node:child_process';
+import fs from 'node:fs';
+import { createRequire } from 'node:module';
+import os from 'node:os';
+import path from 'node:path';
+
+const [site, exe, data, count = '300'] = process.argv.slice(2);
+if (!site || !exe || !data) {
+  console.error('usage: node differential_test.mjs SITE_DIR QUENRIK4_EXE DATA_DIR [RUNS]');
+  process.exit(2);
+}
+const create = createRequire(import.meta.url)(path.resolve(site, 'quenrik4-web.js'));
+// Node's fetch takes no file paths: the module gets its bytes handed over.
+const M = await create({ wasmBinary: fs.readFileSync(path.join(site, 'quenrik4-web.wasm')) });
+const masses = fs.readFileSync(path.join(data, 'Mexcess.WS4'));
+const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'quenrik4-differential-'));
+process.on('exit', () => fs.rmSync(scratch, { recursive: true, force: true }));
+fs.writeFileSync(path.join(scratch, 'Mexcess.WS4'), masses);
+fs.writeFileSync(path.join(scratch, 'ETF2_SkM.txt'), '');
+M.FS.mkdir('/run');
+
+let seed = 0x5eed;
+const random = () => {
+  seed = (Math.imul(seed, 1103515245) + 12345) >>> 0;
+  return seed / 4294967296;
+};
+const PROJECTILES = [[12, 6], [16, 8], [24, 12], [28, 14], [32, 16], [36, 16], [40, 18], [48, 20], [50, 22], [54, 24], [58, 26], [64, 28], [70, 30], [86, 36]];
+const TARGETS = [[90, 40], [124, 50], [144, 62], [154, 62], [181, 73], [197, 79], [208, 82], [209, 83], [232, 90], [238, 92], [244, 94], [248, 96]];
+
+let differing = 0;
+const runs = Number(count);
+for (let k = 0; k < runs; ++k) {
+  const [A1, Z1] = PROJECTILES[Math.floor(random() * PROJECTILES.length)];
+  const [A2, Z2] = TARGETS[Math.floor(random() * TARGETS.length)];
+  const R0 = (0.9 + 0.4 * random()) * 1.2 * (Math.cbrt(A1) + Math.cbrt(A2));
+  const B0 = ((1.44 * Z1 * Z2) / R0) * (0.85 + 0.15 * random());
+  // A tenth of the pockets shallower than 1 MeV, where Rm falls steeply.
+  const Bcap = random() < 0.1 ? 0.05 + 0.9 * random() : 1 + 25 * random();
+  const input = `${A1} ${Z1} ${A2} ${Z2}\n${R0.toFixed(4)} ${B0.toFixed(3)} ${(1 + 7 * random()).toFixed(3)} ${Bcap.toFixed(3)}\n`;
+
+  for (const name of M.FS.readdir('/run')) if (!name.startsWith('.')) M.FS.unlink(`/run/${name}`);
+  M.FS.writeFile('/run/ETF2_SkM.txt', new Uint8Array());
+  M.FS.writeFile('/run/Mexcess.WS4', masses);
+  M.FS.writeFile('/run/console.in', input);
+  const status = M.ccall('q4_run', 'number', ['string'], ['/run']);
+  const native = spawnSync(path.resolve(exe), [], { cwd: scratch, input });
+  const same = (a, b) => Buffer.from(a).equals(Buffer.from(b));
+  const problems = [];
+  if (status !== native.status) problems.push(`status ${status} against ${native.status}`);
+  if (!same(M.FS.readFile('/run/console.out'), native.stdout)) problems.push('console');
+  for (const name of ['fusion.dat', 'D.dat', 'output.dat']) {
+    const mine = M.FS.readFile(`/run/${name}`);
+    const theirs = fs.readFileSync(path.join(scratch, name));
+    if (!same(mine, theirs)) {
+      const a = new TextDecoder().decode(mine).split('\r\n');
+      const b = theirs.toString().split('\r\n');
+      const line = a.findIndex((text, i) => text !== b[i]);
+      problems.push(`${name} line ${line + 1}: "${a[line]}" against "${b[line]}"`);
+    }
+  }
+  if (problems.length > 0 && ++differing <= 10) console.log(`FAIL ${JSON.stringify(input)}: ${problems.join('; ')}`);
+}
+console.log(`${runs} seeded runs: ${differing} differ from the program`);
+process.exit(differing === 0 ? 0 : 1);
