@@ -95,7 +95,8 @@ CaptureResult capture(double A1, double Z1, double A2, double Z2, const py::obje
 quenrik4::Distribution distribution_of(const std::string& name) {
   if (name == "single") return quenrik4::Distribution::single;
   if (name == "empirical") return quenrik4::Distribution::empirical;
-  throw CaptureError("distribution must be \"single\" or \"empirical\", not \"" + name + '"');
+  if (name == "reduced") return quenrik4::Distribution::reduced;
+  throw CaptureError("distribution must be \"single\", \"empirical\" or \"reduced\", not \"" + name + '"');
 }
 
 quenrik4::OrientedCaptureResult capture_oriented(double A1, double Z1, double A2, double Z2, const py::object& barriers,
@@ -194,8 +195,10 @@ PYBIND11_MODULE(quenrik4, m) {
       .def_property_readonly("Z2", [](const OrientedCaptureResult& r) { return r.reaction.Z2; })
       .def_property_readonly("distribution",
                              [](const OrientedCaptureResult& r) {
-                               return r.distribution == quenrik4::Distribution::single ? "single" : "empirical";
+                               constexpr const char* kNames[] = {"single", "empirical", "reduced"};
+                               return kNames[static_cast<int>(r.distribution)];
                              })
+      .def_readonly("barrier_variance", &OrientedCaptureResult::barrier_variance)
       .def_readonly("mean_barrier", &OrientedCaptureResult::mean_barrier)
       .def_readonly("weight_used", &OrientedCaptureResult::weight_used)
       .def_property_readonly("energies", [](const OrientedCaptureResult& r) { return array_of(r.energies); })
@@ -222,11 +225,12 @@ PYBIND11_MODULE(quenrik4, m) {
       .def("sigma_at", &sigma_at<OrientedCaptureResult>, py::arg("E"), "sigma (mb) at E (MeV): a float or an array of any shape");
 
   m.def("capture_oriented", &capture_oriented, py::arg("A1"), py::arg("Z1"), py::arg("A2"), py::arg("Z2"),
-        py::kw_only(), py::arg("barriers"), py::arg("masses"), py::arg("distribution") = "single",
+        py::kw_only(), py::arg("barriers"), py::arg("masses"), py::arg("distribution") = "reduced",
         "The capture cross section averaged over the orientations of deformed nuclei. barriers: an "
         "OrientedBarrierTable or the path of one (data/oriented-barriers.txt); masses: a table or a path; "
-        "distribution: \"single\" (Wong's formula per orientation) or \"empirical\" (the program's "
-        "barrier distribution per orientation).");
+        "distribution: \"single\" (Wong's formula per orientation), \"empirical\" (the program's "
+        "barrier distribution per orientation) or \"reduced\" (that distribution narrowed in quadrature by "
+        "the orientations' spread of B0; the default, which describes the measured deformed-target sets best).");
 
   m.def("capture", &capture, py::arg("A1"), py::arg("Z1"), py::arg("A2"), py::arg("Z2"), py::kw_only(),
         py::arg("masses"), py::arg("barriers") = py::none(), py::arg("R0") = py::none(), py::arg("B0") = py::none(),

@@ -5,6 +5,7 @@
 // itself does not use any of this.
 #pragma once
 
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -51,28 +52,43 @@ class OrientedBarrierTable {
 //    orientations being the barrier distribution;
 //  - empirical: the program's calculation (barrier distribution, pocket,
 //    reference system, g factor) with that orientation's R0, B0, hw0 and
-//    Bcap = B0 - V_pocket.
-enum class Distribution { single, empirical };
+//    Bcap = B0 - V_pocket;
+//  - reduced: the empirical calculation with both Gaussians of its barrier
+//    distribution kept at their centres and narrowed in quadrature by the
+//    spread of the orientations' B0, s' = sqrt(s^2 - var B0), at least
+//    hw0/2 pi: the orientations take over the part of the empirical spread
+//    that static deformation causes.  For two spherical nuclei it is the
+//    empirical calculation.
+enum class Distribution { single, empirical, reduced };
+
+namespace detail {
+struct ReducedFold;
+}
 
 struct OrientedCaptureResult {
   Reaction reaction;
-  Distribution distribution = Distribution::single;
+  Distribution distribution = Distribution::reduced;
   std::vector<Orientation> orientations;  // every orientation of the table, used or not
   double weight_used = 0.0;               // of the orientations that enter (those with a barrier; for empirical also a pocket)
   std::vector<double> energies;           // centre-of-mass energies on the 0.1 MeV grid, MeV
   std::vector<double> sigma;              // the orientation average, mb
   double mean_barrier = 0.0;              // of the orientation-averaged barrier distribution, MeV
-  std::vector<CaptureResult> empirical;   // empirical: the calculation of each orientation used
+  std::vector<CaptureResult> empirical;   // empirical, reduced: the calculation of each orientation used (unreduced)
+  double barrier_variance = 0.0;          // weighted variance of the used orientations' B0, MeV^2
   std::vector<Nucleus> missing;           // look-ups that found no mass excess (0.0 used)
 
   double sigma_at(double E) const;
   std::vector<double> sigma_at(std::span<const double> E) const;
+
+  std::vector<std::shared_ptr<const detail::ReducedFold>> reduced;  // reduced: the fold of each orientation used
 };
 
-// Throws CaptureError when the reaction is refused as capture() refuses it,
+// The default, reduced, describes the measured deformed-target sets best
+// (docs/validation.md).  Throws CaptureError when the reaction is refused as
+// capture() refuses it,
 // when the table lacks it, or when no orientation has a barrier (and a
 // pocket, for empirical).
 OrientedCaptureResult capture_oriented(const Reaction& reaction, const OrientedBarrierTable& barriers,
-                                       const MassTable& masses, Distribution distribution = Distribution::single);
+                                       const MassTable& masses, Distribution distribution = Distribution::reduced);
 
 }  // namespace quenrik4

@@ -37,6 +37,65 @@ double wong(const Orientation& o, double E) {
   return 10.0 * o.hw0 * o.R0 * o.R0 / (2.0 * E) * penetration;
 }
 
+}  // namespace
+
+namespace detail {
+
+// Two normalised Gaussians of standard deviations s1, s2 about Bc1, Bc2,
+// joined and folded with Wong's formula as the program joins and folds its own.
+struct ReducedFold {
+  ReducedFold(double Bs, double Bc1, double s1, double Bc2, double s2, double hw0, double Rm)
+      : k(xsection::kTwoPi / hw0), c(Rm * Rm * hw0 * 0.5) {
+    const double lo = std::min(Bc1 - 6.0 * s1, Bc2 - 6.0 * s2), hi = std::max(Bc1 + 6.0 * s1, Bc2 + 6.0 * s2);
+    double moment = 0.0, weight = 0.0;
+    for (double B = lo; B <= hi; B += xsection::kStep) {
+      const double D1 = gaussian(B, Bc1, s1), D2 = gaussian(B, Bc2, s2);
+      points.push_back({B, D1, D2});
+      const double D = D1 <= D2 && B < Bs ? D1 : (D1 + D2) * 0.5;
+      moment += B * D;
+      weight += D;
+    }
+    mean = moment / weight;
+  }
+
+  static double gaussian(double B, double Bc, double s) {
+    return std::exp(-(B - Bc) * (B - Bc) / (2.0 * s * s)) / (s * std::sqrt(2.0 * std::numbers::pi));
+  }
+
+  double sigma(double E) const {
+    double sigma1 = 0.0, sigma2 = 0.0;
+    for (const auto& p : points) {
+      const double sigmaW = std::log(std::exp((E - p.B) * k) + 1.0) * c / E * 10.0 * xsection::kStep;
+      sigma1 += p.D1 * sigmaW;
+      sigma2 += p.D2 * sigmaW;
+    }
+    const double m = (sigma2 + sigma1) * 0.5;
+    return m > sigma1 ? sigma1 : m;
+  }
+
+  struct Point {
+    double B, D1, D2;
+  };
+  std::vector<Point> points;
+  double k, c;  // 2p/hw0 and Rm^2 hw0/2, as the program's fold
+  double mean;  // centroid of the joined distribution (MeV)
+};
+
+}  // namespace detail
+
+namespace {
+
+std::shared_ptr<const detail::ReducedFold> reduced_fold(const CaptureResult& r, double variance) {
+  const xsection::Widths widths = xsection::widths(r.barrier.B0, stages::split_factor(), r.barrier.hw0);
+  const xsection::Distribution base = xsection::barrier_distribution(widths, r.d);
+  const double floor = r.barrier.hw0 / (2.0 * std::numbers::pi);
+  const auto narrowed = [&](double s) { return std::max(std::sqrt(std::max(s * s - variance, 0.0)), std::min(s, floor)); };
+  // Standard deviations of the program's Gaussians: sqrt(2) W1/sqrt(d) and sqrt(2) W2.
+  const double s1 = std::sqrt(2.0) * base.W1 / std::sqrt(base.d), s2 = std::sqrt(2.0) * base.W2;
+  return std::make_shared<const detail::ReducedFold>(base.Bs, base.Bc1, narrowed(s1), base.Bc2, narrowed(s2),
+                                                     r.barrier.hw0, r.Rm);
+}
+
 bool enters(const Orientation& o, Distribution distribution) {
   return o.has_barrier() && (distribution == Distribution::single || o.has_pocket());
 }
@@ -101,18 +160,37 @@ OrientedCaptureResult capture_oriented(const Reaction& reaction, const OrientedB
     const auto range = derived::energy_range(o.B0);
     Emin = std::min(Emin, range.Emin);
     Emax = std::max(Emax, range.Emax);
-    if (distribution == Distribution::empirical) {
+    if (distribution != Distribution::single) {
       r.empirical.push_back(capture(reaction, BarrierParameters{o.R0, o.B0, o.hw0, o.B0 - o.V_pocket}, masses));
-      barrier_sum = barrier_sum + o.weight * r.empirical.back().average_barrier;
-    } else {
-      barrier_sum = barrier_sum + o.weight * o.B0;
     }
+    barrier_sum = barrier_sum + o.weight * (distribution == Distribution::single ? o.B0 : r.empirical.back().average_barrier);
   }
   if (!(r.weight_used > 0.0)) {
     throw CaptureError(distribution == Distribution::single ? "No orientation of this reaction has a barrier"
                                                             : "No orientation of this reaction has a barrier and a pocket");
   }
   r.mean_barrier = barrier_sum / r.weight_used;
+  double B0_sum = 0.0;
+  for (const Orientation& o : r.orientations) {
+    if (enters(o, distribution)) B0_sum = B0_sum + o.weight * o.B0;
+  }
+  const double B0_mean = B0_sum / r.weight_used;
+  for (const Orientation& o : r.orientations) {
+    if (enters(o, distribution)) r.barrier_variance += o.weight * (o.B0 - B0_mean) * (o.B0 - B0_mean);
+  }
+  r.barrier_variance /= r.weight_used;
+  // Without a spread to take out (two spherical nuclei), reduced is the
+  // program's own fold, bit for bit.
+  if (distribution == Distribution::reduced && r.barrier_variance > 0.0) {
+    barrier_sum = 0.0;
+    std::size_t k = 0;
+    for (const Orientation& o : r.orientations) {
+      if (!enters(o, distribution)) continue;
+      r.reduced.push_back(reduced_fold(r.empirical[k++], r.barrier_variance));
+      barrier_sum = barrier_sum + o.weight * r.reduced.back()->mean;
+    }
+    r.mean_barrier = barrier_sum / r.weight_used;
+  }
   if (!r.empirical.empty()) r.missing = r.empirical.front().missing;
 
   // The grid of capture(): from Emin in steps of 0.1 MeV, each the sum of the last.
@@ -131,7 +209,9 @@ double OrientedCaptureResult::sigma_at(double E) const {
   std::size_t k = 0;
   for (const Orientation& o : orientations) {
     if (!enters(o, distribution)) continue;
-    const double sigma = distribution == Distribution::single ? wong(o, E) : empirical[k++].sigma_at(E);
+    const double sigma = distribution == Distribution::single ? wong(o, E)
+                         : reduced.empty()                    ? empirical[k++].sigma_at(E)
+                                                              : reduced[k++]->sigma(E);
     sum = sum + o.weight * sigma;
   }
   return sum / weight_used;

@@ -23,9 +23,10 @@ const OrientedBarrierTable& shipped() {
   return table;
 }
 
-TEST(CaptureOriented, TwoSphericalNucleiEmpiricalIsTheSphericalCalculationBitForBit) {
+TEST(CaptureOriented, TwoSphericalNucleiEmpiricalOrReducedIsTheSphericalCalculationBitForBit) {
   for (const quenrik4::Reaction reaction : {quenrik4::Reaction{48, 20, 208, 82}, {40, 20, 40, 20}, {40, 20, 48, 20}}) {
-    const auto oriented = quenrik4::capture_oriented(reaction, shipped(), masses(), Distribution::empirical);
+    for (const auto distribution : {Distribution::empirical, Distribution::reduced}) {
+    const auto oriented = quenrik4::capture_oriented(reaction, shipped(), masses(), distribution);
     ASSERT_EQ(oriented.orientations.size(), 1u);
     const auto& o = oriented.orientations[0];
     const auto spherical = quenrik4::capture(reaction, {o.R0, o.B0, o.hw0, o.B0 - o.V_pocket}, masses());
@@ -33,11 +34,12 @@ TEST(CaptureOriented, TwoSphericalNucleiEmpiricalIsTheSphericalCalculationBitFor
     EXPECT_EQ(oriented.sigma, spherical.sigma);
     EXPECT_EQ(oriented.mean_barrier, spherical.average_barrier);
     EXPECT_EQ(oriented.sigma_at(190.05), spherical.sigma_at(190.05));
+    }
   }
 }
 
 TEST(CaptureOriented, DeformedProjectileOnSphericalTargetEqualsTheReverse) {
-  for (const auto distribution : {Distribution::single, Distribution::empirical}) {
+  for (const auto distribution : {Distribution::single, Distribution::empirical, Distribution::reduced}) {
     const auto forward = quenrik4::capture_oriented({48, 20, 238, 92}, shipped(), masses(), distribution);
     const auto reverse = quenrik4::capture_oriented({238, 92, 48, 20}, shipped(), masses(), distribution);
     ASSERT_EQ(forward.orientations.size(), 32u);

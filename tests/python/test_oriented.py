@@ -12,8 +12,9 @@ ORIENTED = os.path.join(DATA, "oriented-barriers.txt")
 MASSES = os.path.join(DATA, "Mexcess.WS4")
 
 
-def test_two_spherical_nuclei_empirical_is_capture_with_the_same_parameters():
-    r = quenrik4.capture_oriented(48, 20, 208, 82, barriers=ORIENTED, masses=MASSES, distribution="empirical")
+@pytest.mark.parametrize("distribution", ["empirical", "reduced"])
+def test_two_spherical_nuclei_empirical_is_capture_with_the_same_parameters(distribution):
+    r = quenrik4.capture_oriented(48, 20, 208, 82, barriers=ORIENTED, masses=MASSES, distribution=distribution)
     c1, c2, weight, R0, B0, hw0, R_pocket, V_pocket = r.orientations[0]
     assert r.orientations.shape == (1, 8) and (c1, c2, weight) == (1.0, 1.0, 1.0)
     s = quenrik4.capture(48, 20, 208, 82, masses=MASSES, R0=R0, B0=B0, hw0=hw0, Bcap=B0 - V_pocket)
@@ -24,20 +25,22 @@ def test_two_spherical_nuclei_empirical_is_capture_with_the_same_parameters():
 def test_deformed_target_orientations_and_sigma_at():
     table = quenrik4.OrientedBarrierTable(ORIENTED)
     r = quenrik4.capture_oriented(48, 20, 238, 92, barriers=table, masses=MASSES)
-    assert r.distribution == "single" and r.orientations.shape == (32, 8)
+    assert r.distribution == "reduced" and r.orientations.shape == (32, 8)
     assert np.isclose(r.orientations[:, 2].sum(), 1.0, atol=1e-9)
+    single = quenrik4.capture_oriented(48, 20, 238, 92, barriers=table, masses=MASSES, distribution="single")
     tip, side = r.orientations[-1, 4], r.orientations[0, 4]
-    assert tip < r.mean_barrier < side
+    assert tip < single.mean_barrier < side
     assert isinstance(r.sigma_at(190.0), float)
     grid = r.sigma_at(np.array([[185.0, 190.0], [200.0, 210.0]]))
     assert grid.shape == (2, 2) and np.all(np.diff(grid.ravel()) > 0)
     assert r.sigma_at(r.energies[100]) == r.sigma[100]
     reverse = quenrik4.capture_oriented(238, 92, 48, 20, barriers=table, masses=MASSES)
+    assert reverse.barrier_variance == r.barrier_variance > 25.0
     assert np.array_equal(reverse.sigma, r.sigma)
 
 
 @pytest.mark.parametrize("arguments, message", [
-    (dict(distribution="both"), 'distribution must be "single" or "empirical"'),
+    (dict(distribution="both"), 'distribution must be "single", "empirical" or "reduced"'),
     (dict(barriers=os.path.join(DATA, "no-such-table.txt")), "cannot read the orientation table"),
 ])
 def test_refusals(arguments, message):

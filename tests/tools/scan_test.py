@@ -383,5 +383,28 @@ class Interruption(unittest.TestCase):
             self.assertEqual((line[0], line[6], len(line)), (str(number), "ok", len(lines[0])))
 
 
+class ScanOriented(unittest.TestCase):
+    """--oriented on the shipped tables: tip below side for a deformed target, one orientation for spheres."""
+
+    def test_tip_and_side_barriers_and_the_averaged_cross_section(self):
+        data = Path(__file__).resolve().parents[2] / "data"
+        with tempfile.TemporaryDirectory() as tmp:
+            done = subprocess.run(
+                [sys.executable, SCAN, "--exe", EXE, "--barriers", data / "ETF2_SkM.txt", "--masses",
+                 data / "Mexcess.WS4", "--oriented", "--estar", "35", "-"],
+                input=b"48 20 238 92\n48 20 208 82\n", capture_output=True, env=dict(os.environ, TMPDIR=tmp))
+        if b"needs the quenrik4 Python module" in done.stderr:
+            self.skipTest("the quenrik4 Python module is not built")
+        self.assertEqual(done.returncode, 0, done.stderr.decode())
+        uranium, lead = rows(done)
+        self.assertLess(float(uranium["tip_B0_MeV"]) + 15.0, float(uranium["side_B0_MeV"]))
+        self.assertGreater(float(uranium["sigma_oriented_B0_minus_5_mb"]), float(uranium["sigma_B0_minus_5_mb"]))
+        self.assertEqual(lead["tip_B0_MeV"], lead["side_B0_MeV"])
+        # One orientation: the program's calculation, at the printed energy rather than the grid's.
+        for name in ("B0_minus_5", "B0", "Estar35"):
+            self.assertAlmostEqual(float(lead[f"sigma_oriented_{name}_mb"]) / float(lead[f"sigma_{name}_mb"]), 1.0,
+                                   places=3)
+
+
 if __name__ == "__main__":
     unittest.main(argv=sys.argv[:1], verbosity=2)
