@@ -4,8 +4,8 @@
 // tarball of Debian bookworm's glibc-source package; bookworm's libm is what
 // the native program calls). emscripten's C library has fdlibm's erf with its
 // polynomials evaluated in another order: its last bit differs from glibc's
-// for about 2 % of arguments, which moved a printed digit of fusion.dat in
-// about one run in a thousand. The arithmetic below is glibc's, operation for
+// for about 2 % of arguments, which moved a printed digit of fusion.dat in 7
+// of 10,000 random barrier sets. The arithmetic below is glibc's, operation for
 // operation; only its macros are written out (the words of a double through
 // memcpy), and the forced underflow exception of tiny arguments is left out,
 // since no value depends on it, as is erfc, which the program does not call.

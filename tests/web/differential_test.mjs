@@ -44,6 +44,7 @@ const differences = (input) => {
   M.FS.writeFile('/run/console.in', input);
   const status = M.ccall('q4_run', 'number', ['string'], ['/run']);
   const native = spawnSync(path.resolve(exe), [], { cwd: scratch, input });
+  if (native.error) return [`the program did not run: ${native.error.message}`];
   const same = (a, b) => Buffer.from(a).equals(Buffer.from(b));
   const problems = [];
   if (status !== native.status) problems.push(`status ${status} against ${native.status}`);
