@@ -360,3 +360,24 @@ def test_oriented_refusals(quenrik4, shifted, tmp_path, options, reaction, statu
     assert done_status == status, err
     assert len(err.splitlines()) == 1 and message in err, err
     assert status == 2 or "best value on the upper bound" in out and "No shift reported" in out
+
+
+def test_oriented_shift_and_beta2_of_the_target_come_back(quenrik4, masses):
+    tool = fit.find_barrier_tool(os.environ.get("QUENRIK4_BARRIERS_EXE"))
+    if not tool:
+        pytest.skip("quenrik4-barriers is not built")
+    reaction = fit.Reaction(48, 20, 238, 92)
+    deformations = fit.nucleus_2_deformation(reaction)
+    assert deformations["beta2"] == 0.215
+
+    def model():
+        return fit.OrientedModel(quenrik4, reaction, masses, None, "single", ["dB0", "beta2"], deformations, tool)
+
+    sigma = model().evaluate({"dB0": 1.0, "beta2": 0.25}).sigma_at(np.arange(170.0, 206.0, 2.0))
+    points = fit.Points(np.arange(170.0, 206.0, 2.0), sigma, 0.1 * sigma, np.zeros_like(sigma))
+    result = fit.fit_model(model(), points, {"dB0": (-10.0, 10.0), "beta2": (0.02, 0.5)})
+    assert result.converged and not result.failures(), result.message
+    # The generator's barriers are rounded to 1e-4 MeV: not to the last digit,
+    # but far inside the errors (0.9 MeV and 0.02, strongly correlated).
+    for name, true in (("dB0", 1.0), ("beta2", 0.25)):
+        assert abs(result.best[name] - true) < 0.2 * result.errors[name], (name, result.best, result.errors)
