@@ -100,12 +100,22 @@ quenrik4::Distribution distribution_of(const std::string& name) {
 }
 
 quenrik4::OrientedCaptureResult capture_oriented(double A1, double Z1, double A2, double Z2, const py::object& barriers,
-                                                 const py::object& masses, const std::string& distribution) {
+                                                 const py::object& masses, const std::string& distribution,
+                                                 double B0_shift) {
   const auto how = distribution_of(distribution);
+  if (!std::isfinite(B0_shift)) throw CaptureError("B0_shift must be a finite number of MeV");
   const MassTable mass_table = table_of<MassTable>(masses);
   const auto table = table_of<quenrik4::OrientedBarrierTable>(barriers);
   py::gil_scoped_release unlocked;
-  return quenrik4::capture_oriented({A1, Z1, A2, Z2}, table, mass_table, how);
+  const quenrik4::Reaction reaction{A1, Z1, A2, Z2};
+  // The whole potential near the barrier moves: the pocket with it, so that
+  // its depth Bcap = B0 - V_pocket is held as tools/fit holds it.
+  auto orientations = table.find(reaction);
+  for (auto& o : orientations) {
+    o.B0 += B0_shift;
+    o.V_pocket += B0_shift;
+  }
+  return quenrik4::capture_oriented(reaction, std::move(orientations), mass_table, how);
 }
 
 }  // namespace
@@ -225,9 +235,10 @@ PYBIND11_MODULE(quenrik4, m) {
       .def("sigma_at", &sigma_at<OrientedCaptureResult>, py::arg("E"), "sigma (mb) at E (MeV): a float or an array of any shape");
 
   m.def("capture_oriented", &capture_oriented, py::arg("A1"), py::arg("Z1"), py::arg("A2"), py::arg("Z2"),
-        py::kw_only(), py::arg("barriers"), py::arg("masses"), py::arg("distribution") = "reduced",
+        py::kw_only(), py::arg("barriers"), py::arg("masses"), py::arg("distribution") = "reduced", py::arg("B0_shift") = 0.0,
         "The capture cross section averaged over the orientations of deformed nuclei. barriers: an "
         "OrientedBarrierTable or the path of one (data/oriented-barriers.txt); masses: a table or a path; "
+        "B0_shift (MeV): added to every orientation's B0 and V_pocket (the pocket's depth held); "
         "distribution: \"single\" (Wong's formula per orientation), \"empirical\" (the program's "
         "barrier distribution per orientation) or \"reduced\" (that distribution narrowed in quadrature by "
         "the orientations' spread of B0; the default, which describes the measured deformed-target sets best).");

@@ -91,4 +91,10 @@ struct OrientedCaptureResult {
 OrientedCaptureResult capture_oriented(const Reaction& reaction, const OrientedBarrierTable& barriers,
                                        const MassTable& masses, Distribution distribution = Distribution::reduced);
 
+// The same from the reaction's orientations given directly (c1 belonging to
+// (A1, Z1)), e.g. those of a table with their barriers moved: throws
+// CaptureError when there are none.
+OrientedCaptureResult capture_oriented(const Reaction& reaction, std::vector<Orientation> orientations,
+                                       const MassTable& masses, Distribution distribution = Distribution::reduced);
+
 }  // namespace quenrik4

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <numbers>
 #include <sstream>
+#include <utility>
 
 #include "capture/derived.hpp"
 #include "capture/stages.hpp"
@@ -146,11 +147,16 @@ std::vector<Orientation> OrientedBarrierTable::find(const Reaction& r) const {
 
 OrientedCaptureResult capture_oriented(const Reaction& reaction, const OrientedBarrierTable& barriers,
                                        const MassTable& masses, Distribution distribution) {
+  return capture_oriented(reaction, barriers.find(reaction), masses, distribution);
+}
+
+OrientedCaptureResult capture_oriented(const Reaction& reaction, std::vector<Orientation> orientations,
+                                       const MassTable& masses, Distribution distribution) {
   if (const std::string error = stages::reaction_error(reaction); !error.empty()) throw CaptureError(error);
   OrientedCaptureResult r;
   r.reaction = reaction;
   r.distribution = distribution;
-  r.orientations = barriers.find(reaction);
+  r.orientations = std::move(orientations);
   if (r.orientations.empty()) throw CaptureError("The orientation table lacks this reaction");
 
   double Emin = HUGE_VAL, Emax = -HUGE_VAL, barrier_sum = 0.0;

@@ -77,6 +77,26 @@ grep -qF '20 cross sections at E* from 15 to 25 MeV from Ecm = 61.500 MeV' <<<"$
 check_pictures "$run" 900x600 'E* = Ecm + Q (MeV)'
 grep -qF 'mean barrier' "$run/excitation-function.svg" && fail "a barrier outside --estar-range is marked"
 
+# --oriented: the orientation average beside the run's curve, and a third
+# picture of the barriers over the orientations (16O is deformed, beta4 < 0, so
+# its tip lies above its side). Skipped without the quenrik4 module.
+with_module=1
+if out=$("$tools/plot" --oriented --talk "$run" 2>"$work/stderr"); then
+  check_pictures "$run" 1600x1000 'capture cross section, spherical nuclei (the run)' \
+    'averaged over orientations (reduced)' 'mean barrier over orientations, Ecm = 75.997 MeV'
+  sane_picture "$run/orientation-barriers" 1600x1000
+  for label in '16O + 208Pb: barriers over the orientations of the axes' 'B0 (MeV)' 'fraction of the orientations per' \
+    'tip, B0 = 81.245 MeV' 'side, B0 = 80.251 MeV' 'spherical nuclei (the run), B0 = 79.379 MeV'; do
+    grep -qF -- "$label" "$run/orientation-barriers.svg" || fail "orientation-barriers.svg lacks '$label'"
+  done
+  grep -qF 'tip B0 = 81.245 MeV, side B0 = 80.251 MeV' <<<"$out" || fail "plot --oriented did not report the barriers: $out"
+elif grep -qF 'Python module was not found' "$work/stderr"; then
+  with_module=0
+  echo "note: the quenrik4 Python module is not built; --oriented not tested"
+else
+  fail "plot --oriented exited with status $?: $(cat "$work/stderr")"
+fi
+
 # Several runs on one E* axis: a second reaction made from the fixture by
 # another header and Q value.
 other=$work/other
@@ -101,7 +121,9 @@ zeros=$(mktemp -d "$work/zeros.XXXX")
 cp "$run"/* "$zeros/"
 awk 'NR <= 4 { print; next } { printf " %12s%18s\r\n", $1, "0.000000001" }' "$run/fusion.dat" >"$zeros/fusion.dat"
 empty=$(mktemp -d "$work/empty.XXXX")
+echo '  16    8  207   82 1 1 1 11.1 80.2 4.93 8.59 63.58' >"$work/other-orientations.txt"
 while IFS='|' read -r arguments message; do
+  [ -n "$arguments" ] || continue
   read -ra words <<<"$arguments"
   "$tools/plot" "${words[@]}" >/dev/null 2>"$work/stderr"
   status=$?
@@ -120,6 +142,9 @@ $run $zeros|no cross section with three significant digits
 --estar-range 200:300 $run|no cross section with three significant digits at E* from 200 to 300 MeV
 --estar-range|--estar-range needs a value
 $work/no-such-folder|is not a folder
+--oriented $run $other|--oriented takes one RUN_DIR
+--oriented-barriers $work/none.txt $run|none.txt is not a file
+$( [ "$with_module" = 0 ] || echo "--oriented-barriers $work/other-orientations.txt $run|16O + 208Pb: The orientation table lacks this reaction" )
 TABLE
 for picture in excitation-function.png excitation-function.svg barrier-distribution.png barrier-distribution.svg; do
   cmp -s "$work/$picture" "$zeros/$picture" || fail "a refused run changed $picture"
@@ -127,4 +152,4 @@ done
 [ -z "$(find "$work" -name '*.partial')" ] || fail "partial pictures left behind"
 
 [ "$failures" -eq 0 ] || exit 1
-echo "plot: pictures made, sane and labelled (--lab, --talk, --estar-range, several runs); foot without staircase; refusals keep earlier pictures"
+echo "plot: pictures made, sane and labelled (--lab, --talk, --estar-range, several runs, --oriented); foot without staircase; refusals keep earlier pictures"
