@@ -101,7 +101,7 @@ quenrik4::Distribution distribution_of(const std::string& name) {
 
 quenrik4::OrientedCaptureResult capture_oriented(double A1, double Z1, double A2, double Z2, const py::object& barriers,
                                                  const py::object& masses, const std::string& distribution,
-                                                 double B0_shift) {
+                                                 double B0_shift, bool grid) {
   const auto how = distribution_of(distribution);
   if (!std::isfinite(B0_shift)) throw CaptureError("B0_shift must be a finite number of MeV");
   const MassTable mass_table = table_of<MassTable>(masses);
@@ -115,7 +115,8 @@ quenrik4::OrientedCaptureResult capture_oriented(double A1, double Z1, double A2
     o.B0 += B0_shift;
     o.V_pocket += B0_shift;
   }
-  return quenrik4::capture_oriented(reaction, std::move(orientations), mass_table, how);
+  return quenrik4::capture_oriented(reaction, std::move(orientations), mass_table, how,
+                                    grid ? quenrik4::Grid::full : quenrik4::Grid::none);
 }
 
 }  // namespace
@@ -236,12 +237,15 @@ PYBIND11_MODULE(quenrik4, m) {
 
   m.def("capture_oriented", &capture_oriented, py::arg("A1"), py::arg("Z1"), py::arg("A2"), py::arg("Z2"),
         py::kw_only(), py::arg("barriers"), py::arg("masses"), py::arg("distribution") = "reduced", py::arg("B0_shift") = 0.0,
+        py::arg("grid") = true,
         "The capture cross section averaged over the orientations of deformed nuclei. barriers: an "
         "OrientedBarrierTable or the path of one (data/oriented-barriers.txt); masses: a table or a path; "
         "B0_shift (MeV): added to every orientation's B0 and V_pocket (the pocket's depth held); "
         "distribution: \"single\" (Wong's formula per orientation), \"empirical\" (the program's "
         "barrier distribution per orientation) or \"reduced\" (that distribution narrowed in quadrature by "
-        "the orientations' spread of B0; the default, which describes the measured deformed-target sets best).");
+        "the orientations' spread of B0; the default, which describes the measured deformed-target sets best); "
+        "grid=False leaves energies and sigma empty and skips computing them on the 0.1 MeV grid, by far the "
+        "largest cost for deformed nuclei: sigma_at gives the same numbers, and mean_barrier is kept.");
 
   m.def("capture", &capture, py::arg("A1"), py::arg("Z1"), py::arg("A2"), py::arg("Z2"), py::kw_only(),
         py::arg("masses"), py::arg("barriers") = py::none(), py::arg("R0") = py::none(), py::arg("B0") = py::none(),

@@ -61,6 +61,12 @@ class OrientedBarrierTable {
 //    empirical calculation.
 enum class Distribution { single, empirical, reduced };
 
+// Whether capture_oriented fills energies and sigma on the 0.1 MeV grid
+// (full), or leaves them and each orientation's grids empty (none): sigma_at
+// gives the same numbers either way, and none costs a fraction of full when
+// only a few energies are wanted.
+enum class Grid { full, none };
+
 namespace detail {
 struct ReducedFold;
 }
@@ -70,10 +76,10 @@ struct OrientedCaptureResult {
   Distribution distribution = Distribution::reduced;
   std::vector<Orientation> orientations;  // every orientation of the table, used or not
   double weight_used = 0.0;               // of the orientations that enter (those with a barrier; for empirical also a pocket)
-  std::vector<double> energies;           // centre-of-mass energies on the 0.1 MeV grid, MeV
-  std::vector<double> sigma;              // the orientation average, mb
+  std::vector<double> energies;           // centre-of-mass energies on the 0.1 MeV grid, MeV (Grid::full)
+  std::vector<double> sigma;              // the orientation average there, mb (Grid::full)
   double mean_barrier = 0.0;              // of the orientation-averaged barrier distribution, MeV
-  std::vector<CaptureResult> empirical;   // empirical, reduced: the calculation of each orientation used (unreduced)
+  std::vector<CaptureResult> empirical;   // empirical, reduced: the calculation of each orientation used (unreduced; Grid::none: without its grids)
   double barrier_variance = 0.0;          // weighted variance of the used orientations' B0, MeV^2
   std::vector<Nucleus> missing;           // look-ups that found no mass excess (0.0 used)
 
@@ -89,12 +95,14 @@ struct OrientedCaptureResult {
 // when the table lacks it, or when no orientation has a barrier (and a
 // pocket, for empirical).
 OrientedCaptureResult capture_oriented(const Reaction& reaction, const OrientedBarrierTable& barriers,
-                                       const MassTable& masses, Distribution distribution = Distribution::reduced);
+                                       const MassTable& masses, Distribution distribution = Distribution::reduced,
+                                       Grid grid = Grid::full);
 
 // The same from the reaction's orientations given directly (c1 belonging to
 // (A1, Z1)), e.g. those of a table with their barriers moved: throws
 // CaptureError when there are none.
 OrientedCaptureResult capture_oriented(const Reaction& reaction, std::vector<Orientation> orientations,
-                                       const MassTable& masses, Distribution distribution = Distribution::reduced);
+                                       const MassTable& masses, Distribution distribution = Distribution::reduced,
+                                       Grid grid = Grid::full);
 
 }  // namespace quenrik4

@@ -110,7 +110,9 @@ double q_value(const MassTable& masses, std::vector<Nucleus>& missing, double A1
 
 }  // namespace
 
-CaptureResult capture(const Reaction& reaction, const BarrierParameters& barrier, const MassTable& masses) {
+namespace {
+
+CaptureResult calculate(const Reaction& reaction, const BarrierParameters& barrier, const MassTable& masses, bool grids) {
   if (const std::string error = stages::reaction_error(reaction); !error.empty()) throw CaptureError(error);
   const auto& [A1, Z1, A2, Z2] = reaction;
   CaptureResult r = stages::begin(reaction, barrier);
@@ -125,6 +127,10 @@ CaptureResult capture(const Reaction& reaction, const BarrierParameters& barrier
   const xsection::Widths widths = xsection::widths(barrier.B0, stages::split_factor(), barrier.hw0);
   r.fold = std::make_shared<const detail::Fold>(xsection::barrier_distribution(widths, r.d), r.Rm, barrier.hw0);
   const auto [Emin, Emax] = stages::energy_range(r);
+  if (!grids) {
+    r.average_barrier = xsection::average_barrier(*r.fold, Emin, Emax, 0.0);
+    return r;
+  }
   const std::int32_t nE = xsection::energy_count(Emin, Emax);
   if (nE > 0) {
     r.energies.reserve(static_cast<std::size_t>(nE));
@@ -142,6 +148,17 @@ CaptureResult capture(const Reaction& reaction, const BarrierParameters& barrier
         r.sigma.push_back(sigma);
       });
   return r;
+}
+
+}  // namespace
+
+CaptureResult capture(const Reaction& reaction, const BarrierParameters& barrier, const MassTable& masses) {
+  return calculate(reaction, barrier, masses, true);
+}
+
+CaptureResult stages::capture_without_grids(const Reaction& reaction, const BarrierParameters& barrier,
+                                            const MassTable& masses) {
+  return calculate(reaction, barrier, masses, false);
 }
 
 CaptureResult capture(const Reaction& reaction, const BarrierTable& barriers, const MassTable& masses) {

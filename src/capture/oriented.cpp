@@ -146,12 +146,12 @@ std::vector<Orientation> OrientedBarrierTable::find(const Reaction& r) const {
 }
 
 OrientedCaptureResult capture_oriented(const Reaction& reaction, const OrientedBarrierTable& barriers,
-                                       const MassTable& masses, Distribution distribution) {
-  return capture_oriented(reaction, barriers.find(reaction), masses, distribution);
+                                       const MassTable& masses, Distribution distribution, Grid grid) {
+  return capture_oriented(reaction, barriers.find(reaction), masses, distribution, grid);
 }
 
 OrientedCaptureResult capture_oriented(const Reaction& reaction, std::vector<Orientation> orientations,
-                                       const MassTable& masses, Distribution distribution) {
+                                       const MassTable& masses, Distribution distribution, Grid grid) {
   if (const std::string error = stages::reaction_error(reaction); !error.empty()) throw CaptureError(error);
   OrientedCaptureResult r;
   r.reaction = reaction;
@@ -167,7 +167,9 @@ OrientedCaptureResult capture_oriented(const Reaction& reaction, std::vector<Ori
     Emin = std::min(Emin, range.Emin);
     Emax = std::max(Emax, range.Emax);
     if (distribution != Distribution::single) {
-      r.empirical.push_back(capture(reaction, BarrierParameters{o.R0, o.B0, o.hw0, o.B0 - o.V_pocket}, masses));
+      const BarrierParameters barrier{o.R0, o.B0, o.hw0, o.B0 - o.V_pocket};
+      r.empirical.push_back(grid == Grid::full ? capture(reaction, barrier, masses)
+                                               : stages::capture_without_grids(reaction, barrier, masses));
     }
     barrier_sum = barrier_sum + o.weight * (distribution == Distribution::single ? o.B0 : r.empirical.back().average_barrier);
   }
@@ -198,6 +200,7 @@ OrientedCaptureResult capture_oriented(const Reaction& reaction, std::vector<Ori
     r.mean_barrier = barrier_sum / r.weight_used;
   }
   if (!r.empirical.empty()) r.missing = r.empirical.front().missing;
+  if (grid == Grid::none) return r;
 
   // The grid of capture(): from Emin in steps of 0.1 MeV, each the sum of the last.
   const std::int32_t nE = xsection::energy_count(Emin, Emax);

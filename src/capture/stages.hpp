@@ -25,4 +25,9 @@ Range energy_range(const CaptureResult& r);
 // The split factor of the barrier distribution.
 double split_factor();
 
+// capture() without its grids (energies, sigma, B and D empty): the fold for
+// sigma_at and the average barrier height alone.
+CaptureResult capture_without_grids(const Reaction& reaction, const BarrierParameters& barrier,
+                                    const MassTable& masses);
+
 }  // namespace quenrik4::stages

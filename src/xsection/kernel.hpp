@@ -105,25 +105,37 @@ class Fold {
 // barrier point (at the first energy) and on_energy(E, sigma) for every
 // energy. Returns the average barrier height, the barrier sum starting from
 // barrier_sum; 0/0 (NaN) for an empty grid from a zero start.
+// Adds every barrier point's B D dB to barrier_sum and D dB to weight_sum,
+// calling on_barrier(B, D) for each.
+template <class OnBarrier>
+void sum_barriers(const Fold& fold, double& barrier_sum, double& weight_sum, OnBarrier&& on_barrier) {
+  const Distribution& dist = fold.distribution();
+  fold.for_each_point([&](const Fold::Point& p) {
+    const double D = dist.combined(p.B, p.D1, p.D2);
+    on_barrier(p.B, D);
+    barrier_sum = barrier_sum + p.B * D * kStep;
+    weight_sum = weight_sum + D * kStep;
+  });
+}
+
 template <class OnBarrier, class OnEnergy>
 double fold_grids(const Fold& fold, double Emin, double Emax, double barrier_sum, OnBarrier&& on_barrier,
                   OnEnergy&& on_energy) {
-  const Distribution& dist = fold.distribution();
   double weight_sum = 0.0;
   const std::int32_t nE = energy_count(Emin, Emax);
   double E = Emin;
   for (std::int32_t i = 0; i < nE; ++i) {
-    if (E == Emin) {
-      fold.for_each_point([&](const Fold::Point& p) {
-        const double D = dist.combined(p.B, p.D1, p.D2);
-        on_barrier(p.B, D);
-        barrier_sum = barrier_sum + p.B * D * kStep;
-        weight_sum = weight_sum + D * kStep;
-      });
-    }
+    if (E == Emin) sum_barriers(fold, barrier_sum, weight_sum, on_barrier);
     on_energy(E, fold.sigma(E));
     E = E + kStep;
   }
+  return barrier_sum / weight_sum;
+}
+
+// fold_grids' average barrier height without the grids.
+inline double average_barrier(const Fold& fold, double Emin, double Emax, double barrier_sum) {
+  double weight_sum = 0.0;
+  if (energy_count(Emin, Emax) > 0 && Emin == Emin) sum_barriers(fold, barrier_sum, weight_sum, [](double, double) {});
   return barrier_sum / weight_sum;
 }
 

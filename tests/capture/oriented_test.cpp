@@ -52,6 +52,22 @@ TEST(CaptureOriented, DeformedProjectileOnSphericalTargetEqualsTheReverse) {
   }
 }
 
+TEST(CaptureOriented, WithoutTheGridTheSameSigmaAndMeanBarrierBitForBit) {
+  const std::vector<double> energies{150.0, 185.0, 190.05, 197.33, 210.0, 260.0};
+  for (const quenrik4::Reaction reaction : {quenrik4::Reaction{48, 20, 238, 92}, {48, 20, 208, 82}}) {
+    for (const auto distribution : {Distribution::single, Distribution::empirical, Distribution::reduced}) {
+      const auto full = quenrik4::capture_oriented(reaction, shipped(), masses(), distribution);
+      const auto lazy = quenrik4::capture_oriented(reaction, shipped(), masses(), distribution, quenrik4::Grid::none);
+      EXPECT_TRUE(lazy.energies.empty() && lazy.sigma.empty());
+      EXPECT_EQ(lazy.sigma_at(energies), full.sigma_at(energies));
+      EXPECT_EQ(lazy.sigma_at(full.energies[7]), full.sigma[7]);
+      EXPECT_EQ(lazy.mean_barrier, full.mean_barrier);
+      EXPECT_EQ(lazy.barrier_variance, full.barrier_variance);
+      EXPECT_EQ(lazy.weight_used, full.weight_used);
+    }
+  }
+}
+
 TEST(CaptureOriented, OrientationsWithoutBarrierLeftOutAndTableErrorsNamed) {
   const auto table = OrientedBarrierTable::parse(
       "# heading\n"

@@ -37,6 +37,9 @@ def test_deformed_target_orientations_and_sigma_at():
     reverse = quenrik4.capture_oriented(238, 92, 48, 20, barriers=table, masses=MASSES)
     assert reverse.barrier_variance == r.barrier_variance > 25.0
     assert np.array_equal(reverse.sigma, r.sigma)
+    lazy = quenrik4.capture_oriented(48, 20, 238, 92, barriers=table, masses=MASSES, grid=False)
+    assert lazy.energies.size == 0 and lazy.sigma.size == 0 and lazy.mean_barrier == r.mean_barrier
+    assert np.array_equal(lazy.sigma_at(r.energies[::50]), r.sigma[::50])
 
 
 @pytest.mark.parametrize("arguments, message", [

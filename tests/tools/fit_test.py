@@ -287,6 +287,9 @@ def test_data_the_starting_model_cannot_reach_are_refused(quenrik4, tmp_path, da
     (["--bounds", "hw0=-1:8", "data.dat", *REACTION], 2, "the bounds of hw0 must be positive numbers"),
     (["--bounds", "hw0=x:8", "data.dat", *REACTION], 2, "'x' in 'hw0=x:8' is not a number"),
     (["--bounds", "hw0=1:8,hw0=2:", "data.dat", *REACTION], 2, "hw0 is bounded twice"),
+    (["--oriented", "--B0", "190", "data.dat", *REACTION], 2, "--B0: the spherical fit's, not --oriented's"),
+    (["--oriented", "--bounds", "B0=150:200", "data.dat", *REACTION], 2, "expected NAME=LOW:HIGH with NAME among dB0"),
+    (["--distribution", "single", "data.dat", *REACTION], 2, "--distribution goes with --oriented"),
 ])
 def test_help_and_usage_errors_touch_no_file(tmp_path, arguments, status, expected):
     done_status, out, err = run_fit(tmp_path, *arguments)
@@ -294,3 +297,87 @@ def test_help_and_usage_errors_touch_no_file(tmp_path, arguments, status, expect
     assert expected in (out if status == 0 else err)
     assert status == 0 or len(err.splitlines()) == 1, err
     assert list(tmp_path.iterdir()) == []
+
+
+# --oriented: data made by the orientation average of 48Ca + 238U itself with
+# every orientation's B0 moved by a known shift.
+ORIENTED = ("48", "20", "238", "92")
+SHIFT = 2.0
+
+
+def oriented_points(quenrik4, masses, distribution, relative_error, seed):
+    table = str(ROOT / "data" / "oriented-barriers.txt")
+
+    def capture(dB0):
+        return quenrik4.capture_oriented(*map(int, ORIENTED), barriers=table, masses=masses,
+                                         distribution=distribution, B0_shift=dB0)
+
+    energies = tuple(176.0 + 2.0 * k for k in range(15))
+    E, sigma, d_sigma = synthetic.synthetic_points(capture, {"dB0": SHIFT}, energies, relative_error, seed)
+    if relative_error == 0.0:
+        d_sigma = synthetic.RELATIVE_ERROR * sigma
+    return fit.Points(E, sigma, d_sigma, np.zeros_like(E)), table
+
+
+@pytest.fixture(scope="module")
+def shifted(quenrik4, masses, tmp_path_factory):
+    """A data file of the default distribution with 10 % noise, seed 7."""
+    points, _ = oriented_points(quenrik4, masses, "reduced", synthetic.RELATIVE_ERROR, 7)
+    path = tmp_path_factory.mktemp("oriented") / "shifted.dat"
+    path.write_text("".join(f"{E!r} {s!r} {d!r}\n" for E, s, d in zip(points.E, points.sigma, points.d_sigma)))
+    return path
+
+
+def test_oriented_noise_free_data_give_back_the_shift(quenrik4, masses):
+    # The fast single distribution: the shift is the same parameter in every one.
+    points, table = oriented_points(quenrik4, masses, "single", 0.0, 1)
+    model = fit.OrientedModel(quenrik4, fit.Reaction(48, 20, 238, 92), masses, quenrik4.OrientedBarrierTable(table),
+                              "single")
+    result = fit.fit_model(model, points, {"dB0": (-10.0, 10.0)})
+    assert result.converged and not result.failures(), result.message
+    assert abs(result.best["dB0"] - SHIFT) < 1e-4 and result.chi2 < 1e-12, result.best
+
+
+def test_oriented_shift_comes_back_within_its_error(quenrik4, shifted, tmp_path):
+    status, out, err = run_fit(tmp_path, "--oriented", "--no-pictures", shifted, *ORIENTED)
+    assert status == 0, err
+    assert out.startswith("fit of dB0 for 48Ca + 238U: 15 points")
+    row = next(line.split() for line in out.splitlines() if line.startswith("dB0 (MeV)"))
+    best, error = float(row[3]), float(row[4])
+    assert abs(best - SHIFT) < 2 * error and 0.01 < error < 0.5, row
+    assert re.search(r"chi2/ndf = [0-9.]+/14 = ", out)
+    assert f"moved by dB0 = {best:+.4f} +- {error:.4f} MeV" in out
+    assert "append it to" not in out and list(tmp_path.iterdir()) == []
+
+
+@pytest.mark.parametrize("options, reaction, status, message", [
+    (["--bounds", "dB0=-1:1"], ORIENTED, 1, "the fit failed: dB0 = 1.0000 MeV is on its upper bound (1 MeV)"),
+    (["--bounds", "dB0=1:3"], ORIENTED, 2, "the starting dB0 = 0.0000 MeV is not inside its bounds, 1 to 3 MeV"),
+    ([], ("48", "20", "236", "92"), 2, "The orientation table lacks this reaction (48Ca + 236U, "),
+])
+def test_oriented_refusals(quenrik4, shifted, tmp_path, options, reaction, status, message):
+    done_status, out, err = run_fit(tmp_path, "--oriented", "--no-pictures", *options, shifted, *reaction)
+    assert done_status == status, err
+    assert len(err.splitlines()) == 1 and message in err, err
+    assert status == 2 or "best value on the upper bound" in out and "No shift reported" in out
+
+
+def test_oriented_shift_and_beta2_of_the_target_come_back(quenrik4, masses):
+    tool = fit.find_barrier_tool(os.environ.get("QUENRIK4_BARRIERS_EXE"))
+    if not tool:
+        pytest.skip("quenrik4-barriers is not built")
+    reaction = fit.Reaction(48, 20, 238, 92)
+    deformations = fit.nucleus_2_deformation(reaction)
+    assert deformations["beta2"] == 0.215
+
+    def model():
+        return fit.OrientedModel(quenrik4, reaction, masses, None, "single", ["dB0", "beta2"], deformations, tool)
+
+    sigma = model().evaluate({"dB0": 1.0, "beta2": 0.25}).sigma_at(np.arange(170.0, 206.0, 2.0))
+    points = fit.Points(np.arange(170.0, 206.0, 2.0), sigma, 0.1 * sigma, np.zeros_like(sigma))
+    result = fit.fit_model(model(), points, {"dB0": (-10.0, 10.0), "beta2": (0.02, 0.5)})
+    assert result.converged and not result.failures(), result.message
+    # The generator's barriers are rounded to 1e-4 MeV: not to the last digit,
+    # but far inside the errors (0.9 MeV and 0.02, strongly correlated).
+    for name, true in (("dB0", 1.0), ("beta2", 0.25)):
+        assert abs(result.best[name] - true) < 0.2 * result.errors[name], (name, result.best, result.errors)
