@@ -236,8 +236,8 @@ PYBIND11_MODULE(quenrik4, m) {
       .def("sigma_at", &sigma_at<OrientedCaptureResult>, py::arg("E"), "sigma (mb) at E (MeV): a float or an array of any shape");
 
   m.def("capture_oriented", &capture_oriented, py::arg("A1"), py::arg("Z1"), py::arg("A2"), py::arg("Z2"),
-        py::kw_only(), py::arg("barriers"), py::arg("masses"), py::arg("distribution") = "reduced", py::arg("B0_shift") = 0.0,
-        py::arg("grid") = true,
+        py::kw_only(), py::arg("barriers"), py::arg("masses"), py::arg("distribution") = "reduced",
+        py::arg("B0_shift") = 0.0, py::arg("grid") = true,
         "The capture cross section averaged over the orientations of deformed nuclei. barriers: an "
         "OrientedBarrierTable or the path of one (data/oriented-barriers.txt); masses: a table or a path; "
         "B0_shift (MeV): added to every orientation's B0 and V_pocket (the pocket's depth held); "

@@ -79,7 +79,8 @@ struct OrientedCaptureResult {
   std::vector<double> energies;           // centre-of-mass energies on the 0.1 MeV grid, MeV (Grid::full)
   std::vector<double> sigma;              // the orientation average there, mb (Grid::full)
   double mean_barrier = 0.0;              // of the orientation-averaged barrier distribution, MeV
-  std::vector<CaptureResult> empirical;   // empirical, reduced: the calculation of each orientation used (unreduced; Grid::none: without its grids)
+  // empirical, reduced: the calculation of each orientation used (unreduced; Grid::none: without its grids)
+  std::vector<CaptureResult> empirical;
   double barrier_variance = 0.0;          // weighted variance of the used orientations' B0, MeV^2
   std::vector<Nucleus> missing;           // look-ups that found no mass excess (0.0 used)
 

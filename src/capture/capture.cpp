@@ -112,7 +112,8 @@ double q_value(const MassTable& masses, std::vector<Nucleus>& missing, double A1
 
 namespace {
 
-CaptureResult calculate(const Reaction& reaction, const BarrierParameters& barrier, const MassTable& masses, bool grids) {
+CaptureResult calculate(const Reaction& reaction, const BarrierParameters& barrier, const MassTable& masses,
+                        bool grids) {
   if (const std::string error = stages::reaction_error(reaction); !error.empty()) throw CaptureError(error);
   const auto& [A1, Z1, A2, Z2] = reaction;
   CaptureResult r = stages::begin(reaction, barrier);
