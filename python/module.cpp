@@ -183,17 +183,19 @@ PYBIND11_MODULE(quenrik4, m) {
       .def_property_readonly("sigma", [](const CaptureResult& r) { return array_of(r.sigma); })
       .def_property_readonly("B", [](const CaptureResult& r) { return array_of(r.B); })
       .def_property_readonly("D", [](const CaptureResult& r) { return array_of(r.D); })
-      .def_property_readonly("missing",
-                             [](const CaptureResult& r) {
-                               py::list missing;
-                               for (const auto& n : r.missing) missing.append(py::make_tuple(number_of(n.A), number_of(n.Z)));
-                               return missing;
-                             },
-                             "(A, Z) of each nucleus missing from the mass table (0.0 used), as ints")
-      .def("sigma_at", &sigma_at<CaptureResult>, py::arg("E"), "sigma (mb) at E (MeV): a float or an array of any shape");
+      .def_property_readonly(
+          "missing",
+          [](const CaptureResult& r) {
+            py::list missing;
+            for (const auto& n : r.missing) missing.append(py::make_tuple(number_of(n.A), number_of(n.Z)));
+            return missing;
+          },
+          "(A, Z) of each nucleus missing from the mass table (0.0 used), as ints")
+      .def("sigma_at", &sigma_at<CaptureResult>, py::arg("E"),
+           "sigma (mb) at E (MeV): a float or an array of any shape");
 
   py::class_<quenrik4::OrientedBarrierTable>(m, "OrientedBarrierTable",
-                                            "Barriers per orientation of deformed nuclei, read once from a file.")
+                                             "Barriers per orientation of deformed nuclei, read once from a file.")
       .def(py::init([](const py::object& path) { return table_of<quenrik4::OrientedBarrierTable>(path); }),
            py::arg("path"));
 
@@ -230,10 +232,12 @@ PYBIND11_MODULE(quenrik4, m) {
       .def_property_readonly("missing",
                              [](const OrientedCaptureResult& r) {
                                py::list missing;
-                               for (const auto& n : r.missing) missing.append(py::make_tuple(number_of(n.A), number_of(n.Z)));
+                               for (const auto& n : r.missing)
+                                 missing.append(py::make_tuple(number_of(n.A), number_of(n.Z)));
                                return missing;
                              })
-      .def("sigma_at", &sigma_at<OrientedCaptureResult>, py::arg("E"), "sigma (mb) at E (MeV): a float or an array of any shape");
+      .def("sigma_at", &sigma_at<OrientedCaptureResult>, py::arg("E"),
+           "sigma (mb) at E (MeV): a float or an array of any shape");
 
   m.def("capture_oriented", &capture_oriented, py::arg("A1"), py::arg("Z1"), py::arg("A2"), py::arg("Z2"),
         py::kw_only(), py::arg("barriers"), py::arg("masses"), py::arg("distribution") = "reduced",

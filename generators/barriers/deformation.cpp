@@ -39,7 +39,9 @@ double Y_l0(int l, double c) { return std::sqrt((2.0 * l + 1.0) / kFourPi) * leg
 
 bool Deformation::spherical() const { return std::fabs(beta2) < kSphericalBeta && std::fabs(beta4) < kSphericalBeta; }
 
-double surface_shift(double R, const Deformation& d, double c) { return R * (d.beta2 * Y_l0(2, c) + d.beta4 * Y_l0(4, c)); }
+double surface_shift(double R, const Deformation& d, double c) {
+  return R * (d.beta2 * Y_l0(2, c) + d.beta4 * Y_l0(4, c));
+}
 
 ChargeMultipoles charge_multipoles(double Z, double R_C, const Deformation& d) {
   ChargeMultipoles q;

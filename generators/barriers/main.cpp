@@ -3,11 +3,11 @@
 #include <gsl/gsl_errno.h>
 
 #include <algorithm>
-#include <functional>
 #include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -17,9 +17,9 @@
 
 #include "deformation.hpp"
 #include "model.hpp"
+#include "nucdata/elements.hpp"
 #include "oriented.hpp"
 #include "skyrme_etf.hpp"
-#include "nucdata/elements.hpp"
 
 namespace {
 
@@ -87,7 +87,8 @@ Example:
 )";
 
 constexpr std::string_view kOrientedHeading =
-    "#  A1   Z1   A2   Z2           c1           c2       weight         R0         B0        hw0   R_pocket   V_pocket\n";
+    "#  A1   Z1   A2   Z2           c1           c2       weight         R0         B0        hw0   R_pocket   "
+    "V_pocket\n";
 
 // One field of a list-directed record as an integer: an integer, or a real
 // with an integral value ("48.", "4.8e1", "4.8D1"), as the program reads it.
@@ -188,9 +189,8 @@ void compute_oriented(barriers::Model& model, const Orientations& orientations, 
   auto& skyrme = dynamic_cast<barriers::skyrme::SkyrmeEtf&>(model);
   const auto& g1 = skyrme.ground_state_of(reaction.A1, reaction.Z1);
   const auto& g2 = skyrme.ground_state_of(reaction.A2, reaction.Z2);
-  const auto records = barriers::skyrme::oriented_barriers(g1, g2, orientations.deformations.of(g1.A, g1.Z),
-                                                           orientations.deformations.of(g2.A, g2.Z),
-                                                           orientations.nodes);
+  const auto records = barriers::skyrme::oriented_barriers(
+      g1, g2, orientations.deformations.of(g1.A, g1.Z), orientations.deformations.of(g2.A, g2.Z), orientations.nodes);
   double lacking = 0.0;
   for (const auto& p : records) {
     o.record += barriers::format_oriented_record(reaction, p) + '\n';

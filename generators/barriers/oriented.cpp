@@ -41,8 +41,8 @@ Tabulated::Tabulated(const std::function<double(double)>& f, double lo, double h
     x_.push_back(lo + double(i) * step);
     y_.push_back(f(x_.back()));
   }
-  spline_ = std::make_unique<Spline>(Spline{generators::Owned<gsl_spline, gsl_spline_free>(
-      gsl_spline_alloc(gsl_interp_cspline, x_.size()))});
+  spline_ = std::make_unique<Spline>(
+      Spline{generators::Owned<gsl_spline, gsl_spline_free>(gsl_spline_alloc(gsl_interp_cspline, x_.size()))});
   gsl_spline_init(spline_->spline.get(), x_.data(), y_.data(), x_.size());
 }
 
@@ -60,8 +60,8 @@ double Tabulated::operator()(double x) const {
 }
 
 OrientedPotential::OrientedPotential(std::function<double(double)> nuclear, std::function<double(double)> coulomb,
-                                     const OrientedNucleus& n1, const OrientedNucleus& n2,
-                                     const SearchRange& spherical, const OrientationNode& node)
+                                     const OrientedNucleus& n1, const OrientedNucleus& n2, const SearchRange& spherical,
+                                     const OrientationNode& node)
     : nuclear_(std::move(nuclear)),
       coulomb_(std::move(coulomb)),
       n1_(n1),
@@ -144,8 +144,8 @@ std::vector<OrientedParameters> on_tables(const FrozenDensityPotential& V, const
     shift_lo = std::min(shift_lo, shift);
     shift_hi = std::max(shift_hi, shift);
   }
-  const auto nuclear = std::make_shared<Tabulated>([&V](double s) { return V.nuclear(s); }, s_lo,
-                                                   range.outer + margin, step);
+  const auto nuclear =
+      std::make_shared<Tabulated>([&V](double s) { return V.nuclear(s); }, s_lo, range.outer + margin, step);
   const auto coulomb = std::make_shared<Tabulated>([&V](double R) { return V.coulomb(R); }, s_lo + shift_lo,
                                                    range.outer + margin + shift_hi, step);
   std::vector<OrientedParameters> out;
@@ -168,8 +168,8 @@ std::vector<OrientedParameters> oriented_barriers(const GroundState& g1, const G
   const auto orientations = orientation_nodes(d1, d2, nodes);
   if (d1.spherical() && d2.spherical()) {
     const FrozenDensityPotential V(g1, g2, grid);
-    const OrientedPotential U([&V](double s) { return V.nuclear(s); }, [&V](double R) { return V.coulomb(R); }, n1,
-                              n2, range, orientations.front());
+    const OrientedPotential U([&V](double s) { return V.nuclear(s); }, [&V](double R) { return V.coulomb(R); }, n1, n2,
+                              range, orientations.front());
     return {oriented_barrier(U, reaction, orientations.front())};
   }
   // The tables are made in one order of the nuclei, so that exchanging them

@@ -20,7 +20,7 @@ namespace quenrik4 {
 // fields it lacks (no barrier, no pocket) are NaN.
 struct Orientation {
   double c1 = 1.0, c2 = 1.0, weight = 1.0;
-  double R0 = 0.0, B0 = 0.0, hw0 = 0.0;  // fm, MeV, MeV (hw0 positive)
+  double R0 = 0.0, B0 = 0.0, hw0 = 0.0;   // fm, MeV, MeV (hw0 positive)
   double R_pocket = 0.0, V_pocket = 0.0;  // fm, MeV
   bool has_barrier() const { return R0 == R0 && B0 == B0 && hw0 == hw0; }
   bool has_pocket() const { return R_pocket == R_pocket && V_pocket == V_pocket; }
@@ -75,14 +75,14 @@ struct OrientedCaptureResult {
   Reaction reaction;
   Distribution distribution = Distribution::reduced;
   std::vector<Orientation> orientations;  // every orientation of the table, used or not
-  double weight_used = 0.0;               // of the orientations that enter (those with a barrier; for empirical also a pocket)
-  std::vector<double> energies;           // centre-of-mass energies on the 0.1 MeV grid, MeV (Grid::full)
-  std::vector<double> sigma;              // the orientation average there, mb (Grid::full)
-  double mean_barrier = 0.0;              // of the orientation-averaged barrier distribution, MeV
+  double weight_used = 0.0;      // of the orientations that enter (those with a barrier; for empirical also a pocket)
+  std::vector<double> energies;  // centre-of-mass energies on the 0.1 MeV grid, MeV (Grid::full)
+  std::vector<double> sigma;     // the orientation average there, mb (Grid::full)
+  double mean_barrier = 0.0;     // of the orientation-averaged barrier distribution, MeV
   // empirical, reduced: the calculation of each orientation used (unreduced; Grid::none: without its grids)
   std::vector<CaptureResult> empirical;
-  double barrier_variance = 0.0;          // weighted variance of the used orientations' B0, MeV^2
-  std::vector<Nucleus> missing;           // look-ups that found no mass excess (0.0 used)
+  double barrier_variance = 0.0;  // weighted variance of the used orientations' B0, MeV^2
+  std::vector<Nucleus> missing;   // look-ups that found no mass excess (0.0 used)
 
   double sigma_at(double E) const;
   std::vector<double> sigma_at(std::span<const double> E) const;

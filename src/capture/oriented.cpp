@@ -90,7 +90,9 @@ std::shared_ptr<const detail::ReducedFold> reduced_fold(const CaptureResult& r, 
   const xsection::Widths widths = xsection::widths(r.barrier.B0, stages::split_factor(), r.barrier.hw0);
   const xsection::Distribution base = xsection::barrier_distribution(widths, r.d);
   const double floor = r.barrier.hw0 / (2.0 * std::numbers::pi);
-  const auto narrowed = [&](double s) { return std::max(std::sqrt(std::max(s * s - variance, 0.0)), std::min(s, floor)); };
+  const auto narrowed = [&](double s) {
+    return std::max(std::sqrt(std::max(s * s - variance, 0.0)), std::min(s, floor));
+  };
   // Standard deviations of the program's Gaussians: sqrt(2) W1/sqrt(d) and sqrt(2) W2.
   const double s1 = std::sqrt(2.0) * base.W1 / std::sqrt(base.d), s2 = std::sqrt(2.0) * base.W2;
   return std::make_shared<const detail::ReducedFold>(base.Bs, base.Bc1, narrowed(s1), base.Bc2, narrowed(s2),
@@ -171,11 +173,13 @@ OrientedCaptureResult capture_oriented(const Reaction& reaction, std::vector<Ori
       r.empirical.push_back(grid == Grid::full ? capture(reaction, barrier, masses)
                                                : stages::capture_without_grids(reaction, barrier, masses));
     }
-    barrier_sum = barrier_sum + o.weight * (distribution == Distribution::single ? o.B0 : r.empirical.back().average_barrier);
+    barrier_sum =
+        barrier_sum + o.weight * (distribution == Distribution::single ? o.B0 : r.empirical.back().average_barrier);
   }
   if (!(r.weight_used > 0.0)) {
-    throw CaptureError(distribution == Distribution::single ? "No orientation of this reaction has a barrier"
-                                                            : "No orientation of this reaction has a barrier and a pocket");
+    throw CaptureError(distribution == Distribution::single
+                           ? "No orientation of this reaction has a barrier"
+                           : "No orientation of this reaction has a barrier and a pocket");
   }
   r.mean_barrier = barrier_sum / r.weight_used;
   double B0_sum = 0.0;

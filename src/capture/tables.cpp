@@ -28,8 +28,7 @@ struct KeyHash {
   std::size_t operator()(const Key<N>& key) const noexcept {
     std::size_t h = 0;
     // + 0.0 makes -0.0 into +0.0, which compares equal to it.
-    for (const double v : key.values)
-      h = h * 1000003u ^ std::hash<double>{}(v + 0.0);
+    for (const double v : key.values) h = h * 1000003u ^ std::hash<double>{}(v + 0.0);
     return h;
   }
 };

@@ -5,12 +5,10 @@
 // rounded, ties to even), as <charconv> is, so the digits are the same.
 #pragma once
 
-#include <charconv>
-#include <system_error>
-
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <charconv>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +16,7 @@
 #include <limits>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace textio {
 
@@ -89,7 +88,8 @@ inline std::from_chars_result from_chars_double(const char* first, const char* l
   // "0x..." as the 0 alone; strtod would take all three.
   const bool negative = first != last && *first == '-';
   const char* const digits = negative ? first + 1 : first;
-  if (digits == last || *digits == '+' || *digits == ' ' || *digits == '\t') return {first, std::errc::invalid_argument};
+  if (digits == last || *digits == '+' || *digits == ' ' || *digits == '\t')
+    return {first, std::errc::invalid_argument};
   if (last - digits >= 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) {
     value = negative ? -0.0 : 0.0;
     return {digits + 1, std::errc{}};
