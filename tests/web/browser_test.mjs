@@ -12,7 +12,7 @@ import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
 import zlib from 'node:zlib';
-import { chromium } from 'playwright-core';
+import { chromium, errors as playwrightErrors } from 'playwright-core';
 
 const [siteArgument, exe, data] = process.argv.slice(2);
 if (!siteArgument || !exe || !data) {
@@ -169,9 +169,21 @@ async function typeReaction(page, text) {
   await page.press('#reaction', 'Tab');
 }
 
+// Chromium (156) now and then drops a download that follows the previous one
+// within a fraction of a second, without a word; a user clicks again, and so
+// does the test. A link that never downloads still fails after three clicks.
+let reclicks = 0;
 async function download(page, name) {
-  const [file] = await Promise.all([page.waitForEvent('download'), page.click(`#download-${name.replace(/\W/g, '-')}`)]);
-  return fs.readFileSync(await file.path());
+  const link = `#download-${name.replace(/\W/g, '-')}`;
+  for (let click = 1; ; ++click) {
+    try {
+      const [file] = await Promise.all([page.waitForEvent('download', { timeout: 5000 }), page.click(link)]);
+      return fs.readFileSync(await file.path());
+    } catch (e) {
+      if (click === 3 || !(e instanceof playwrightErrors.TimeoutError)) throw e;
+      ++reclicks;
+    }
+  }
 }
 
 async function compareWithProgram(page, expectedInput, skyrme) {
@@ -376,6 +388,7 @@ await browser.close();
 server.close();
 assert.deepEqual(errors, [], 'errors in the page');
 console.log(`${runs} runs compared byte for byte with the program`);
+if (reclicks > 0) console.log(`${reclicks} download(s) took a second click`);
 if (failures > 0) {
   console.log(`${failures} check(s) failed`);
   process.exit(1);
