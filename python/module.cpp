@@ -119,6 +119,25 @@ quenrik4::OrientedCaptureResult capture_oriented(double A1, double Z1, double A2
                                     grid ? quenrik4::Grid::full : quenrik4::Grid::none);
 }
 
+template <class Result>
+py::list missing_nuclei(const Result& r) {
+  py::list missing;
+  for (const auto& n : r.missing) missing.append(py::make_tuple(number_of(n.A), number_of(n.Z)));
+  return missing;
+}
+
+template <class Result>
+py::list missing_roles(const Result& r) {
+  py::list roles;
+  for (const auto& n : r.missing) roles.append(py::str(n.role.data(), n.role.size()));
+  return roles;
+}
+
+constexpr const char* kMissingDoc = "(A, Z) of each nucleus missing from the mass table (0.0 used), as ints";
+constexpr const char* kMissingRolesDoc =
+    "the role of each nucleus of `missing`: projectile, target or compound nucleus, "
+    "possibly followed by 'of the reference system'";
+
 }  // namespace
 
 PYBIND11_MODULE(quenrik4, m) {
@@ -183,14 +202,8 @@ PYBIND11_MODULE(quenrik4, m) {
       .def_property_readonly("sigma", [](const CaptureResult& r) { return array_of(r.sigma); })
       .def_property_readonly("B", [](const CaptureResult& r) { return array_of(r.B); })
       .def_property_readonly("D", [](const CaptureResult& r) { return array_of(r.D); })
-      .def_property_readonly(
-          "missing",
-          [](const CaptureResult& r) {
-            py::list missing;
-            for (const auto& n : r.missing) missing.append(py::make_tuple(number_of(n.A), number_of(n.Z)));
-            return missing;
-          },
-          "(A, Z) of each nucleus missing from the mass table (0.0 used), as ints")
+      .def_property_readonly("missing", &missing_nuclei<CaptureResult>, kMissingDoc)
+      .def_property_readonly("missing_roles", &missing_roles<CaptureResult>, kMissingRolesDoc)
       .def("sigma_at", &sigma_at<CaptureResult>, py::arg("E"),
            "sigma (mb) at E (MeV): a float or an array of any shape");
 
@@ -229,13 +242,8 @@ PYBIND11_MODULE(quenrik4, m) {
             return out;
           },
           "one row per orientation: c1 c2 weight R0 B0 hw0 R_pocket V_pocket (NaN where it lacks them)")
-      .def_property_readonly("missing",
-                             [](const OrientedCaptureResult& r) {
-                               py::list missing;
-                               for (const auto& n : r.missing)
-                                 missing.append(py::make_tuple(number_of(n.A), number_of(n.Z)));
-                               return missing;
-                             })
+      .def_property_readonly("missing", &missing_nuclei<OrientedCaptureResult>, kMissingDoc)
+      .def_property_readonly("missing_roles", &missing_roles<OrientedCaptureResult>, kMissingRolesDoc)
       .def("sigma_at", &sigma_at<OrientedCaptureResult>, py::arg("E"),
            "sigma (mb) at E (MeV): a float or an array of any shape");
 

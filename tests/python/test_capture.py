@@ -108,6 +108,8 @@ def test_missing_nuclei_count_as_zero_and_are_listed(tmp_path):
     r = quenrik4.capture(48, 20, 208, 82, barriers=BARRIERS, masses=str(masses))
     assert r.missing == [(256, 102), (41, 20), (249, 102)]
     assert all(type(n) is int for nucleus in r.missing for n in nucleus)
+    assert r.missing_roles == ["compound nucleus", "projectile of the reference system",
+                               "compound nucleus of the reference system"]
     assert err.count("warning: no mass excess") == 3
     assert_agrees(r, console, files)
 

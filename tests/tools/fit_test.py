@@ -185,6 +185,15 @@ def test_starting_values_when_the_table_lacks_the_reaction(quenrik4, tmp_path):
         assert "give --R0 --B0 --hw0 --Bcap" in err
 
 
+def test_a_nucleus_missing_from_the_mass_table_is_named_with_its_role(quenrik4, tmp_path):
+    masses = tmp_path / "masses.txt"
+    masses.write_text("48 20 -44.214 0\n208 82 -21.749 0\n")
+    status, _, err = run_fit(tmp_path, "--no-pictures", "--max-evaluations", "2", "--masses", masses, EXAMPLE,
+                             *REACTION)
+    assert "no mass excess for A=256 Z=102 (compound nucleus) in the mass table; 0.0 used" in err
+    assert "no mass excess for A=41 Z=20 (projectile of the reference system)" in err
+
+
 def test_a_fit_that_does_not_converge_says_so_with_its_last_values(quenrik4, tmp_path):
     status, out, err = run_fit(tmp_path, "--free", "B0,hw0", "--max-evaluations", "2", EXAMPLE, *REACTION)
     assert status == 1
