@@ -135,7 +135,9 @@ EMSCRIPTEN_KEEPALIVE const char* q4_find_barrier(const char* path, double A1, do
     g_text = "{";
     key(g_text, "status");
     using Status = quenrik4::BarrierTable::Status;
-    string(g_text, found.status == Status::found ? "found" : found.status == Status::shallow ? "shallow" : "unavailable");
+    string(g_text, found.status == Status::found     ? "found"
+                   : found.status == Status::shallow ? "shallow"
+                                                     : "unavailable");
     field(g_text, "R0", found.parameters.R0);
     field(g_text, "B0", found.parameters.B0);
     field(g_text, "hw0", found.parameters.hw0);

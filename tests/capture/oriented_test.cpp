@@ -26,14 +26,14 @@ const OrientedBarrierTable& shipped() {
 TEST(CaptureOriented, TwoSphericalNucleiEmpiricalOrReducedIsTheSphericalCalculationBitForBit) {
   for (const quenrik4::Reaction reaction : {quenrik4::Reaction{48, 20, 208, 82}, {40, 20, 40, 20}, {40, 20, 48, 20}}) {
     for (const auto distribution : {Distribution::empirical, Distribution::reduced}) {
-    const auto oriented = quenrik4::capture_oriented(reaction, shipped(), masses(), distribution);
-    ASSERT_EQ(oriented.orientations.size(), 1u);
-    const auto& o = oriented.orientations[0];
-    const auto spherical = quenrik4::capture(reaction, {o.R0, o.B0, o.hw0, o.B0 - o.V_pocket}, masses());
-    EXPECT_EQ(oriented.energies, spherical.energies);
-    EXPECT_EQ(oriented.sigma, spherical.sigma);
-    EXPECT_EQ(oriented.mean_barrier, spherical.average_barrier);
-    EXPECT_EQ(oriented.sigma_at(190.05), spherical.sigma_at(190.05));
+      const auto oriented = quenrik4::capture_oriented(reaction, shipped(), masses(), distribution);
+      ASSERT_EQ(oriented.orientations.size(), 1u);
+      const auto& o = oriented.orientations[0];
+      const auto spherical = quenrik4::capture(reaction, {o.R0, o.B0, o.hw0, o.B0 - o.V_pocket}, masses());
+      EXPECT_EQ(oriented.energies, spherical.energies);
+      EXPECT_EQ(oriented.sigma, spherical.sigma);
+      EXPECT_EQ(oriented.mean_barrier, spherical.average_barrier);
+      EXPECT_EQ(oriented.sigma_at(190.05), spherical.sigma_at(190.05));
     }
   }
 }

@@ -86,8 +86,8 @@ TEST(CoulombMultipoles, WongsSecondOrderFormAtSmallDeformation) {
       double difference[2];
       for (int i = 0; i < 2; ++i) {
         const Deformation d{0.02 / (1 + i), 0.0};
-        difference[i] = coulomb_multipole(charge_multipoles(Z, R_C, d), Z_other, R, c) -
-                        wong_coulomb(Z, R_C, d, Z_other, R, c);
+        difference[i] =
+            coulomb_multipole(charge_multipoles(Z, R_C, d), Z_other, R, c) - wong_coulomb(Z, R_C, d, Z_other, R, c);
       }
       EXPECT_NEAR(difference[0] / difference[1], 8.0, 0.5) << "R = " << R << ", c = " << c;
       EXPECT_LT(std::fabs(difference[0]), 1e-3) << "R = " << R << ", c = " << c;
@@ -95,9 +95,9 @@ TEST(CoulombMultipoles, WongsSecondOrderFormAtSmallDeformation) {
   }
   // Not at the deformation of 238U: second order misses more than 1 MeV at the tip.
   const Deformation u{0.25, 0.08};
-  EXPECT_GT(coulomb_multipole(charge_multipoles(Z, R_C, u), Z_other, 12.0, 1.0) -
-                wong_coulomb(Z, R_C, u, Z_other, 12.0, 1.0),
-            1.0);
+  EXPECT_GT(
+      coulomb_multipole(charge_multipoles(Z, R_C, u), Z_other, 12.0, 1.0) - wong_coulomb(Z, R_C, u, Z_other, 12.0, 1.0),
+      1.0);
 }
 
 // Radii are located by Brent's method to 1e-6 fm, so two searches on

@@ -43,14 +43,17 @@ TEST(CharconvDifferential, CLibraryAgreesWithCharconv) {
   Draws draws(0x5eed'0021);
   int failures = 0;
   const auto fail = [&](const char* what, double value, const std::string& got, const std::string& expected) {
-    if (++failures <= 10) ADD_FAILURE() << what << " of " << std::bit_cast<std::uint64_t>(value) << ": \"" << got << "\", expected \"" << expected << "\"";
+    if (++failures <= 10)
+      ADD_FAILURE() << what << " of " << std::bit_cast<std::uint64_t>(value) << ": \"" << got << "\", expected \""
+                    << expected << "\"";
   };
   for (int n = 0; n < testing_support::kDraws / 4; ++n) {
     const double value = draw(draws);
     char a[400], b[400];
     const int d = static_cast<int>(draws.between(0, 12));
     const std::string fixed = text(c_library::to_chars_fixed(a, a + sizeof a - 1, value, d), a);
-    const std::string fixed_expected = std::isnan(value) ? fixed : text(std::to_chars(b, b + sizeof b - 1, value, std::chars_format::fixed, d), b);
+    const std::string fixed_expected =
+        std::isnan(value) ? fixed : text(std::to_chars(b, b + sizeof b - 1, value, std::chars_format::fixed, d), b);
     if (fixed != fixed_expected) fail("fixed", value, fixed, fixed_expected);
 
     const std::string shortest = text(c_library::to_chars_shortest(a, a + 32, value), a);
@@ -75,7 +78,8 @@ TEST(CharconvDifferential, CLibraryAgreesWithCharconv) {
 
 // Text that strtod reads but from_chars refuses, and the words it reads alike.
 TEST(CharconvDifferential, CLibraryRefusesWhatCharconvRefuses) {
-  for (const std::string_view text : {"+1", " 1", "0x1p3", "-0x10", "", "-", "e5", "nan", "inf", "-infinity", "nan(12)", "1e", "1.5x"}) {
+  for (const std::string_view text :
+       {"+1", " 1", "0x1p3", "-0x10", "", "-", "e5", "nan", "inf", "-infinity", "nan(12)", "1e", "1.5x"}) {
     double got = 7.0, expected = 7.0;
     const auto r = c_library::from_chars_double(text.data(), text.data() + text.size(), got);
     const auto s = std::from_chars(text.data(), text.data() + text.size(), expected);

@@ -61,22 +61,19 @@ TEST(GlibcErf, SameBitsAsTheCLibraryInEveryBranch) {
     bool log_uniform;
   };
   const Range ranges[] = {
-      {"subnormal", 0x1p-1074, DBL_MIN, true},
-      {"|x| < 2^-28", DBL_MIN, 0x1p-28, true},
-      {"|x| < 0.84375", 0x1p-28, 0.84375, false},
-      {"|x| < 0.84375, log", 0x1p-28, 0.84375, true},
-      {"|x| < 1.25", 0.84375, 1.25, false},
-      {"|x| < 1/0.35", 1.25, 1 / 0.35, false},
-      {"|x| < 6", 1 / 0.35, 6.0, false},
-      {"|x| >= 6", 6.0, DBL_MAX, true},
+      {"subnormal", 0x1p-1074, DBL_MIN, true},    {"|x| < 2^-28", DBL_MIN, 0x1p-28, true},
+      {"|x| < 0.84375", 0x1p-28, 0.84375, false}, {"|x| < 0.84375, log", 0x1p-28, 0.84375, true},
+      {"|x| < 1.25", 0.84375, 1.25, false},       {"|x| < 1/0.35", 1.25, 1 / 0.35, false},
+      {"|x| < 6", 1 / 0.35, 6.0, false},          {"|x| >= 6", 6.0, DBL_MAX, true},
   };
   Xorshift random;
   for (const Range& range : ranges) {
     std::vector<double> arguments;
     for (int k = 0; k < 300'000; ++k) {
       const double u = random.unit();
-      double x = range.log_uniform ? std::exp2(std::log2(range.from) + u * (std::log2(range.to) - std::log2(range.from)))
-                                   : range.from + u * (range.to - range.from);
+      double x = range.log_uniform
+                     ? std::exp2(std::log2(range.from) + u * (std::log2(range.to) - std::log2(range.from)))
+                     : range.from + u * (range.to - range.from);
       arguments.push_back(random.next() & 1 ? -x : x);
     }
     // A few ulps either side of each branch's bound, where the other branch takes over.

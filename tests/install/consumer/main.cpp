@@ -1,8 +1,8 @@
 // A program outside the project that links the installed library and reads
 // the installed tables.
 #include <cstdio>
-#include <string>
 #include <quenrik4/capture.hpp>
+#include <string>
 
 int main() {
   const std::string data = QUENRIK4_DATA_DIR;
