@@ -8,8 +8,8 @@ const MAX_KEPT = 5;
 
 let engine;
 let bySymbol;
-let lookup = null;    // {reaction, skyrme, proximity, source} for the reaction in the field
-let current = null;   // the latest result: {reaction, result, run, label}
+let lookup = null;    // {reaction, source} for the reaction in the field
+let current = null;   // the latest result: {reaction, result, run, parameters, typed}
 const kept = [];      // results kept on the plots
 const measuredCache = new Map();
 let measuredIndex = [];
@@ -25,19 +25,25 @@ function say(id, text) {
   }
 }
 
+function clearDownloads() {
+  for (const url of downloadUrls.splice(0)) URL.revokeObjectURL(url);
+  $('downloads').replaceChildren();
+}
+
 function clearResults() {
   $('results').hidden = true;
   $('sigma-plot').replaceChildren();
   $('d-plot').replaceChildren();
   $('console').textContent = '';
   $('figures').tBodies[0].replaceChildren();
-  for (const url of downloadUrls.splice(0)) URL.revokeObjectURL(url);
-  $('downloads').replaceChildren();
+  clearDownloads();
   $('keep').disabled = true;
   current = null;
 }
 
 const fixed = (x, d = 4) => String(Number(x.toFixed(d)));
+// E_lab / E_cm for the beam A1 on the target A2 at rest.
+const labPerCm = (reaction) => (reaction.A1 + reaction.A2) / reaction.A2;
 
 // The barrier section for the reaction in the field: the Skyrme table's record
 // when there is one, else the proximity record, else empty fields to type in.
@@ -79,13 +85,16 @@ function lookUp(reaction, typed) {
     say(key, '');
   }
   $('barrier-source').textContent = note;
-  lookup = { reaction, source, skyrme };
+  lookup = { reaction, source };
   updateEditable();
   updatePocketNote();
 }
 
+// The user's own four numbers for a reaction the table has.
+const ownValues = () => lookup?.source === 'table' && $('own-values').checked;
+
 function updateEditable() {
-  const own = lookup?.source === 'table' && $('own-values').checked;
+  const own = ownValues();
   for (const key of KEYS) $(key).readOnly = lookup?.source === 'table' && !own;
   $('own-note').hidden = !own;
 }
@@ -106,7 +115,7 @@ function updatePocketNote() {
 function readReaction() {
   const parsed = parseReaction($('reaction').value, bySymbol, (Z) => engine.symbols.get(Z));
   if (parsed.error) return parsed;
-  const { A1, Z1, A2, Z2, label } = parsed.value;
+  const { A1, Z1, A2, Z2 } = parsed.value;
   for (const [A, Z] of [[A1, Z1], [A2, Z2]]) {
     if (engine.massExcess(A, Z) === null) {
       return {
@@ -115,7 +124,7 @@ function readReaction() {
       };
     }
   }
-  return { value: { A1, Z1, A2, Z2, label } };
+  return parsed;
 }
 
 function reactionChanged(typed = null) {
@@ -150,7 +159,7 @@ function compute() {
     return false;
   }
   const v = check.values;
-  const own = lookup.source === 'table' && $('own-values').checked;
+  const own = ownValues();
   const parameters = Object.fromEntries(KEYS.map((k) => [k, v[k].value]));
   let result;
   try {
@@ -171,7 +180,7 @@ function compute() {
     clearResults();
     return false;
   }
-  current = { reaction, result, run, label: reaction.label, parameters: v, typed: lookup.source !== 'table' || own };
+  current = { reaction, result, run, parameters: v, typed: lookup.source !== 'table' || own };
   show();
   updateUrl();
   return true;
@@ -213,9 +222,8 @@ function show() {
     body.append(tr);
   }
 
-  for (const url of downloadUrls.splice(0)) URL.revokeObjectURL(url);
+  clearDownloads();
   const list = $('downloads');
-  list.replaceChildren();
   const stem = reaction.label.replace('+', '_');
   const offer = (name, data, type, title) => {
     if (!data) return;
@@ -240,7 +248,7 @@ function show() {
 
 function csv({ reaction, result: r }) {
   const lines = ['Ecm_MeV,Estar_MeV,Elab_MeV,sigma_mb'];
-  const lab = (reaction.A1 + reaction.A2) / reaction.A2;
+  const lab = labPerCm(reaction);
   r.energies.forEach((E, i) => lines.push(`${E},${E + r.Q},${E * lab},${r.sigma[i] ?? ''}`));
   return lines.join('\n') + '\n';
 }
@@ -276,12 +284,12 @@ async function draw() {
   const shown = current;
   const curves = [...kept, current];
   const sigmaSeries = curves.map((c, i) => ({
-    label: c.label + (c.typed ? ' (typed barrier)' : ''),
+    label: c.reaction.label + (c.typed ? ' (typed barrier)' : ''),
     colour: COLOURS[i % COLOURS.length],
     points: c.result.energies.map((E, k) => [E, c.result.sigma[k]]),
   }));
   const dSeries = curves.map((c, i) => ({
-    label: c.label,
+    label: c.reaction.label,
     colour: COLOURS[i % COLOURS.length],
     points: c.result.B.map((B, k) => [B, c.result.D[k]]),
   }));
@@ -300,7 +308,7 @@ async function draw() {
     ? `Points: measured ${measured.map((m) => `${m.quantity ?? ''} cross sections, ${m.reference ?? ''} (EXFOR ${m.exfor ?? '?'})`).join('; ')}.`
     : '';
   const { reaction, result: r } = current;
-  const lab = (reaction.A1 + reaction.A2) / reaction.A2;
+  const lab = labPerCm(reaction);
   const energies = curves.flatMap((c) => c.result.energies);
   const width = $('sigma-plot').clientWidth || 720;
   $('sigma-plot').replaceChildren(
@@ -322,10 +330,10 @@ async function draw() {
 
 function updateUrl() {
   const params = new URLSearchParams();
-  params.set('reaction', current.label);
+  params.set('reaction', current.reaction.label);
   if (current.typed) for (const key of KEYS) params.set(key, current.parameters[key].text);
   for (const k of kept) {
-    params.append('keep', k.typed ? `${k.label}:${KEYS.map((key) => k.parameters[key].text).join(',')}` : k.label);
+    params.append('keep', k.typed ? `${k.reaction.label}:${KEYS.map((key) => k.parameters[key].text).join(',')}` : k.reaction.label);
   }
   const query = params.toString().replaceAll('%2B', '+');
   const url = `${location.pathname}?${query}`;
@@ -397,7 +405,7 @@ async function start() {
     $('clear-kept').hidden = false;
     $('keep').disabled = true;
     updateUrl();
-    $('status').textContent = `${current.label} kept on the plots (${kept.length} of ${MAX_KEPT}).`;
+    $('status').textContent = `${current.reaction.label} kept on the plots (${kept.length} of ${MAX_KEPT}).`;
   });
   $('clear-kept').addEventListener('click', () => {
     kept.length = 0;

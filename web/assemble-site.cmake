@@ -3,7 +3,7 @@
 # table, and indexes the measured excitation functions by their nuclei.
 file(REMOVE_RECURSE ${SITE})
 file(MAKE_DIRECTORY ${SITE}/data ${SITE}/data/measured)
-file(GLOB page ${SOURCE}/web/*.html ${SOURCE}/web/*.css ${SOURCE}/web/*.js ${SOURCE}/web/*.svg)
+file(GLOB page ${SOURCE}/web/*.html ${SOURCE}/web/*.css ${SOURCE}/web/*.js)
 file(COPY ${page} ${MODULE_DIR}/quenrik4-web.js ${MODULE_DIR}/quenrik4-web.wasm DESTINATION ${SITE})
 file(COPY ${SOURCE}/data/ETF2_SkM.txt ${SOURCE}/data/proximity-1977.txt DESTINATION ${SITE}/data)
 

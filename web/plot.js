@@ -12,7 +12,7 @@ function el(name, attributes = {}, text) {
 }
 
 // Round steps (1, 2, 5 x 10^n) giving about `count` ticks over [lo, hi].
-export function linearTicks(lo, hi, count = 6) {
+function linearTicks(lo, hi, count = 6) {
   const span = hi - lo;
   if (!(span > 0)) return [lo];
   const raw = span / count;
@@ -46,11 +46,13 @@ export function chart(series, options) {
   svg.append(el('title', {}, options.title ?? ''));
 
   const log = options.y.log;
+  // A point can be drawn when finite, and positive on a log axis.
+  const drawable = ([x, y]) => Number.isFinite(x) && Number.isFinite(y) && (!log || y > 0);
   const xs = [];
   const ys = [];
   for (const s of series) {
     for (const [x, y] of s.points) {
-      if (!Number.isFinite(x) || !Number.isFinite(y) || (log && !(y > 0))) continue;
+      if (!drawable([x, y])) continue;
       xs.push(x);
       ys.push(y);
     }
@@ -114,18 +116,20 @@ export function chart(series, options) {
   svg.append(defs);
   const data = el('g', { 'clip-path': `url(#${clip})` });
   for (const s of series) {
-    const visible = s.points.filter(([x, y]) => Number.isFinite(x) && Number.isFinite(y) && (!log || y > 0));
     if (s.kind === 'points') {
       const group = el('g', { class: 'measured', fill: s.colour, stroke: s.colour });
       s.points.forEach(([x, y], i) => {
-        if (!(Number.isFinite(x) && Number.isFinite(y) && (!log || y > 0))) return;
+        if (!drawable([x, y])) return;
         const [dx, dy] = s.errors?.[i] ?? [0, 0];
         if (dy > 0) group.append(el('line', { x1: X(x), x2: X(x), y1: Y(Math.max(y - dy, log ? ymin : y - dy)), y2: Y(y + dy) }));
         if (dx > 0) group.append(el('line', { x1: X(x - dx), x2: X(x + dx), y1: Y(y), y2: Y(y) }));
         group.append(el('circle', { cx: X(x), cy: Y(y), r: 3 }));
       });
       data.append(group);
-    } else if (visible.length > 0) {
+      continue;
+    }
+    const visible = s.points.filter(drawable);
+    if (visible.length > 0) {
       const d = visible.map(([x, y], i) => `${i ? 'L' : 'M'}${X(x).toFixed(2)},${Y(y).toFixed(2)}`).join('');
       data.append(el('path', { d, class: 'curve', stroke: s.colour, 'data-series': s.label }));
     }

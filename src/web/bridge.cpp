@@ -182,25 +182,10 @@ EMSCRIPTEN_KEEPALIVE const char* q4_capture(double A1, double Z1, double A2, dou
     o += ']';
   }
   if (r.Q0) field(o, "Q0", *r.Q0);
-  field(o, "d", r.d);
   field(o, "g", r.g);
-  field(o, "W1", r.W1);
-  field(o, "W2", r.W2);
-  field(o, "FWHM", r.FWHM);
   field(o, "average_barrier", r.average_barrier);
   field(o, "VBass", r.VBass);
   field(o, "Ex_VBass", r.Ex_VBass);
-  key(o, "missing");
-  o += '[';
-  for (std::size_t i = 0; i < r.missing.size(); ++i) {
-    if (i > 0) o += ',';
-    o += '[';
-    number(o, r.missing[i].A);
-    o += ',';
-    number(o, r.missing[i].Z);
-    o += ']';
-  }
-  o += ']';
   array(o, "energies", r.energies);
   array(o, "sigma", r.sigma);
   array(o, "B", r.B);

@@ -12,6 +12,7 @@ import fs from 'node:fs';
 import { createRequire } from 'node:module';
 import os from 'node:os';
 import path from 'node:path';
+import { pathToFileURL } from 'node:url';
 
 const [site, exe, data, count = '300'] = process.argv.slice(2);
 if (!site || !exe || !data) {
@@ -22,11 +23,14 @@ const create = createRequire(import.meta.url)(path.resolve(site, 'quenrik4-web.j
 // Node's fetch takes no file paths: the module gets its bytes handed over.
 const M = await create({ wasmBinary: fs.readFileSync(path.join(site, 'quenrik4-web.wasm')) });
 const masses = fs.readFileSync(path.join(data, 'Mexcess.WS4'));
+// The page's own engine, with no barrier records: every run asks for the four parameters.
+const { Engine } = await import(pathToFileURL(path.resolve(site, 'engine.js')));
+const none = new Uint8Array();
+const engine = new Engine(M, { skyrme: none, proximity: none, masses });
 const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'quenrik4-differential-'));
 process.on('exit', () => fs.rmSync(scratch, { recursive: true, force: true }));
 fs.writeFileSync(path.join(scratch, 'Mexcess.WS4'), masses);
 fs.writeFileSync(path.join(scratch, 'ETF2_SkM.txt'), '');
-M.FS.mkdir('/run');
 
 let seed = 0x5eed;
 const random = () => {
@@ -38,19 +42,19 @@ const TARGETS = [[90, 40], [124, 50], [144, 62], [154, 62], [181, 73], [197, 79]
 
 // The run's differences from the program, none when the bytes are the same.
 const differences = (input) => {
-  for (const name of M.FS.readdir('/run')) if (!name.startsWith('.')) M.FS.unlink(`/run/${name}`);
-  M.FS.writeFile('/run/ETF2_SkM.txt', new Uint8Array());
-  M.FS.writeFile('/run/Mexcess.WS4', masses);
-  M.FS.writeFile('/run/console.in', input);
-  const status = M.ccall('q4_run', 'number', ['string'], ['/run']);
+  const run = engine.run(input);
   const native = spawnSync(path.resolve(exe), [], { cwd: scratch, input });
   if (native.error) return [`the program did not run: ${native.error.message}`];
   const same = (a, b) => Buffer.from(a).equals(Buffer.from(b));
   const problems = [];
-  if (status !== native.status) problems.push(`status ${status} against ${native.status}`);
-  if (!same(M.FS.readFile('/run/console.out'), native.stdout)) problems.push('console');
+  if (run.status !== native.status) problems.push(`status ${run.status} against ${native.status}`);
+  if (run.console !== native.stdout.toString()) problems.push('console');
   for (const name of ['fusion.dat', 'D.dat', 'output.dat']) {
-    const mine = M.FS.readFile(`/run/${name}`);
+    const mine = run.files[name];
+    if (!mine) {
+      problems.push(`${name} not written`);
+      continue;
+    }
     const theirs = fs.readFileSync(path.join(scratch, name));
     if (!same(mine, theirs)) {
       const a = new TextDecoder().decode(mine).split('\r\n');
