@@ -161,17 +161,17 @@ OrientedCaptureResult capture_oriented(const Reaction& reaction, std::vector<Ori
   r.orientations = std::move(orientations);
   if (r.orientations.empty()) throw CaptureError("The orientation table lacks this reaction");
 
-  double Emin = HUGE_VAL, Emax = -HUGE_VAL, barrier_sum = 0.0;
+  double Emin = HUGE_VAL, Emax = -HUGE_VAL, barrier_sum = 0.0, B0_sum = 0.0;
   for (const Orientation& o : r.orientations) {
     if (!enters(o, distribution)) continue;
     r.weight_used = r.weight_used + o.weight;
+    B0_sum = B0_sum + o.weight * o.B0;
     const auto range = derived::energy_range(o.B0);
     Emin = std::min(Emin, range.Emin);
     Emax = std::max(Emax, range.Emax);
     if (distribution != Distribution::single) {
       const BarrierParameters barrier{o.R0, o.B0, o.hw0, o.B0 - o.V_pocket};
-      r.empirical.push_back(grid == Grid::full ? capture(reaction, barrier, masses)
-                                               : stages::capture_without_grids(reaction, barrier, masses));
+      r.empirical.push_back(stages::capture_without_grids(reaction, barrier, masses));
     }
     barrier_sum =
         barrier_sum + o.weight * (distribution == Distribution::single ? o.B0 : r.empirical.back().average_barrier);
@@ -182,10 +182,6 @@ OrientedCaptureResult capture_oriented(const Reaction& reaction, std::vector<Ori
                            : "No orientation of this reaction has a barrier and a pocket");
   }
   r.mean_barrier = barrier_sum / r.weight_used;
-  double B0_sum = 0.0;
-  for (const Orientation& o : r.orientations) {
-    if (enters(o, distribution)) B0_sum = B0_sum + o.weight * o.B0;
-  }
   const double B0_mean = B0_sum / r.weight_used;
   for (const Orientation& o : r.orientations) {
     if (enters(o, distribution)) r.barrier_variance += o.weight * (o.B0 - B0_mean) * (o.B0 - B0_mean);
