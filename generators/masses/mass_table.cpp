@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <limits>
 #include <map>
-#include <set>
 #include <utility>
 
 #include "duflo_zuker.hpp"
@@ -93,18 +92,6 @@ BoundRange bound_range(int Z) {
   return range;
 }
 
-std::vector<std::pair<int, int>> reference_nuclei() {
-  std::set<std::pair<int, int>> nuclei;
-  for (int Z1 = nucdata::kFirstElement; Z1 <= nucdata::kLastElement; ++Z1) {
-    const int A1 = nucdata::reference_mass_number(Z1);
-    nuclei.insert({Z1, A1});
-    for (int Z2 = Z1; Z2 <= nucdata::kLastElement && Z1 + Z2 <= kMaxZ; ++Z2) {
-      nuclei.insert({Z1 + Z2, A1 + nucdata::reference_mass_number(Z2)});
-    }
-  }
-  return {nuclei.begin(), nuclei.end()};
-}
-
 std::vector<Record> build_table(const std::vector<Evaluated>& evaluated, const CorrectionSettings& settings) {
   const Correction correction(residuals(evaluated), settings);
   std::map<std::pair<int, int>, Record> table;  // (Z, A)
@@ -117,7 +104,16 @@ std::vector<Record> build_table(const std::vector<Evaluated>& evaluated, const C
     const BoundRange range = bound_range(Z);
     for (int N = range.N_min; N <= range.N_max; ++N) add(Z, N);
   }
-  for (const auto& [Z, A] : reference_nuclei()) add(Z, A - Z);
+  // The nuclei of every reference system the program can form for a reaction
+  // with Z1 + Z2 <= kMaxZ: each element's reference mass number, and the
+  // compound nucleus of every pair of them, whether or not the formula binds it.
+  for (int Z1 = nucdata::kFirstElement; Z1 <= nucdata::kLastElement; ++Z1) {
+    const int A1 = nucdata::reference_mass_number(Z1);
+    add(Z1, A1 - Z1);
+    for (int Z2 = Z1; Z2 <= nucdata::kLastElement && Z1 + Z2 <= kMaxZ; ++Z2) {
+      add(Z1 + Z2, A1 + nucdata::reference_mass_number(Z2) - (Z1 + Z2));
+    }
+  }
   for (const auto& e : evaluated) add(e.Z, e.N()).evaluated = e.excess;
 
   std::vector<Record> records;

@@ -5,7 +5,6 @@
 
 #include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "correction.hpp"
@@ -29,12 +28,6 @@ struct BoundRange {
   int N_max = -1;
 };
 BoundRange bound_range(int Z);
-
-// The nuclei of every reference system the program can form for a reaction
-// with Z1 + Z2 <= kMaxZ: each element's reference mass number, and the
-// compound nucleus of every pair of them, whether or not the formula binds it.
-// (Z, A) pairs, each once.
-std::vector<std::pair<int, int>> reference_nuclei();
 
 struct Record {
   int A = 0;
