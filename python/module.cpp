@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <optional>
 #include <span>
 #include <string>
@@ -92,10 +93,13 @@ CaptureResult capture(double A1, double Z1, double A2, double Z2, const py::obje
   return quenrik4::capture(reaction, barrier_table, mass_table);
 }
 
+// In the order of quenrik4::Distribution.
+constexpr const char* kDistributionNames[] = {"single", "empirical", "reduced"};
+
 quenrik4::Distribution distribution_of(const std::string& name) {
-  if (name == "single") return quenrik4::Distribution::single;
-  if (name == "empirical") return quenrik4::Distribution::empirical;
-  if (name == "reduced") return quenrik4::Distribution::reduced;
+  for (std::size_t k = 0; k < std::size(kDistributionNames); ++k) {
+    if (name == kDistributionNames[k]) return static_cast<quenrik4::Distribution>(k);
+  }
   throw CaptureError("distribution must be \"single\", \"empirical\" or \"reduced\", not \"" + name + '"');
 }
 
@@ -221,8 +225,7 @@ PYBIND11_MODULE(quenrik4, m) {
       .def_property_readonly("Z2", [](const OrientedCaptureResult& r) { return r.reaction.Z2; })
       .def_property_readonly("distribution",
                              [](const OrientedCaptureResult& r) {
-                               constexpr const char* kNames[] = {"single", "empirical", "reduced"};
-                               return kNames[static_cast<int>(r.distribution)];
+                               return kDistributionNames[static_cast<int>(r.distribution)];
                              })
       .def_readonly("barrier_variance", &OrientedCaptureResult::barrier_variance)
       .def_readonly("mean_barrier", &OrientedCaptureResult::mean_barrier)
