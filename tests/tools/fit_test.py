@@ -6,8 +6,7 @@ sets it to the build folder's python/). Tests of the fit skip when the module is
 not built; the input checks come before the module is needed and always run.
 """
 
-import importlib.machinery
-import importlib.util
+import functools
 import os
 import re
 import subprocess
@@ -16,6 +15,7 @@ from pathlib import Path
 
 import numpy as np
 import pytest
+from conftest import load, run_tool
 
 ROOT = Path(__file__).resolve().parents[2]
 FIT = ROOT / "tools" / "fit"
@@ -23,36 +23,12 @@ EXAMPLE = ROOT / "data" / "examples" / "synthetic-48Ca-208Pb.dat"
 REACTION = ("48", "20", "208", "82")
 
 
-def load(name, path):
-    loader = importlib.machinery.SourceFileLoader(name, str(path))
-    module = importlib.util.module_from_spec(importlib.util.spec_from_loader(name, loader))
-    loader.exec_module(module)
-    return module
-
-
 fit = load("fit_tool", FIT)
 fit.numerics()
 synthetic = load("make_synthetic", ROOT / "data" / "examples" / "make-synthetic")
 
 
-@pytest.fixture(scope="module")
-def quenrik4():
-    try:
-        return fit.import_module()
-    except fit.Failure as error:
-        pytest.skip(str(error))
-
-
-@pytest.fixture(scope="module")
-def masses(quenrik4):
-    return quenrik4.MassTable(str(ROOT / "data" / "Mexcess.WS4"))
-
-
-def run_fit(folder, *arguments):
-    """tools/fit in folder; returns (status, stdout, stderr)."""
-    done = subprocess.run([sys.executable, FIT, *map(str, arguments)], cwd=folder, capture_output=True, text=True,
-                          env=dict(os.environ, PYTHONDONTWRITEBYTECODE="1"))
-    return done.returncode, done.stdout, done.stderr
+run_fit = functools.partial(run_tool, FIT)
 
 
 def points_from_model(masses, quenrik4, truth, relative_error, seed):
