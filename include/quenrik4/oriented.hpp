@@ -27,7 +27,7 @@ struct Orientation {
 };
 
 // Records "A1 Z1 A2 Z2 c1 c2 weight R0 B0 hw0 R_pocket V_pocket", '#' lines
-// skipped, "nan" for what an orientation lacks.
+// skipped, "nan" for what an orientation lacks. Copies share the records.
 class OrientedBarrierTable {
  public:
   // Throws CaptureError naming the file and line it cannot read.
@@ -44,7 +44,7 @@ class OrientedBarrierTable {
   };
 
  private:
-  std::vector<Record> records_;
+  std::shared_ptr<const std::vector<Record>> records_ = std::make_shared<const std::vector<Record>>();
 };
 
 // How one orientation captures:

@@ -129,7 +129,7 @@ CaptureResult calculate(const Reaction& reaction, const BarrierParameters& barri
   r.fold = std::make_shared<const detail::Fold>(xsection::barrier_distribution(widths, r.d), r.Rm, barrier.hw0);
   const auto [Emin, Emax] = stages::energy_range(r);
   if (!grids) {
-    r.average_barrier = xsection::average_barrier(*r.fold, Emin, Emax, 0.0);
+    r.average_barrier = xsection::average_barrier(*r.fold, Emin, Emax);
     return r;
   }
   const std::int32_t nE = xsection::energy_count(Emin, Emax);

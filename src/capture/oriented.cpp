@@ -106,7 +106,7 @@ bool enters(const Orientation& o, Distribution distribution) {
 }  // namespace
 
 OrientedBarrierTable OrientedBarrierTable::parse(std::string_view text, std::string name) {
-  OrientedBarrierTable table;
+  std::vector<Record> records;
   std::size_t number = 0;
   while (!text.empty()) {
     const std::size_t end = std::min(text.find('\n'), text.size());
@@ -120,8 +120,10 @@ OrientedBarrierTable OrientedBarrierTable::parse(std::string_view text, std::str
       throw CaptureError(name + ": line " + std::to_string(number) +
                          ": expected A1 Z1 A2 Z2 c1 c2 weight R0 B0 hw0 R_pocket V_pocket");
     }
-    table.records_.push_back({{v[0], v[1], v[2], v[3]}, {v[4], v[5], v[6], v[7], v[8], v[9], v[10], v[11]}});
+    records.push_back({{v[0], v[1], v[2], v[3]}, {v[4], v[5], v[6], v[7], v[8], v[9], v[10], v[11]}});
   }
+  OrientedBarrierTable table;
+  table.records_ = std::make_shared<const std::vector<Record>>(std::move(records));
   return table;
 }
 
@@ -135,7 +137,7 @@ OrientedBarrierTable OrientedBarrierTable::read(const std::string& path) {
 
 std::vector<Orientation> OrientedBarrierTable::find(const Reaction& r) const {
   std::vector<Orientation> out;
-  for (const auto& [key, o] : records_) {
+  for (const auto& [key, o] : *records_) {
     if (key.A1 == r.A1 && key.Z1 == r.Z1 && key.A2 == r.A2 && key.Z2 == r.Z2) {
       out.push_back(o);
     } else if (key.A1 == r.A2 && key.Z1 == r.Z2 && key.A2 == r.A1 && key.Z2 == r.Z1) {

@@ -101,10 +101,6 @@ class Fold {
   }
 };
 
-// The excitation function on its energy grid: on_barrier(B, D) for every
-// barrier point (at the first energy) and on_energy(E, sigma) for every
-// energy. Returns the average barrier height, the barrier sum starting from
-// barrier_sum; 0/0 (NaN) for an empty grid from a zero start.
 // Adds every barrier point's B D dB to barrier_sum and D dB to weight_sum,
 // calling on_barrier(B, D) for each.
 template <class OnBarrier>
@@ -118,6 +114,10 @@ void sum_barriers(const Fold& fold, double& barrier_sum, double& weight_sum, OnB
   });
 }
 
+// The excitation function on its energy grid: on_barrier(B, D) for every
+// barrier point (at the first energy) and on_energy(E, sigma) for every
+// energy. Returns the average barrier height, the barrier sum starting from
+// barrier_sum; 0/0 (NaN) for an empty grid from a zero start.
 template <class OnBarrier, class OnEnergy>
 double fold_grids(const Fold& fold, double Emin, double Emax, double barrier_sum, OnBarrier&& on_barrier,
                   OnEnergy&& on_energy) {
@@ -132,10 +132,11 @@ double fold_grids(const Fold& fold, double Emin, double Emax, double barrier_sum
   return barrier_sum / weight_sum;
 }
 
-// fold_grids' average barrier height without the grids.
-inline double average_barrier(const Fold& fold, double Emin, double Emax, double barrier_sum) {
-  double weight_sum = 0.0;
-  if (energy_count(Emin, Emax) > 0 && Emin == Emin) sum_barriers(fold, barrier_sum, weight_sum, [](double, double) {});
+// fold_grids' average barrier height without the grids, its sum starting
+// from 0.0 (NaN for an empty grid).
+inline double average_barrier(const Fold& fold, double Emin, double Emax) {
+  double barrier_sum = 0.0, weight_sum = 0.0;
+  if (energy_count(Emin, Emax) > 0) sum_barriers(fold, barrier_sum, weight_sum, [](double, double) {});
   return barrier_sum / weight_sum;
 }
 
