@@ -162,6 +162,22 @@ std::vector<OrientedParameters> on_tables(const FrozenDensityPotential& V, const
 std::vector<OrientedParameters> oriented_barriers(const GroundState& g1, const GroundState& g2, const Deformation& d1,
                                                   const Deformation& d2, int nodes, const TwoCentreGrid& grid,
                                                   double table_step) {
+  // The tables are made in one order of the nuclei, so that exchanging them
+  // exchanges only c1 and c2: the other order's orientations, transposed (c1
+  // varies slowest in both).
+  if (!(d1.spherical() && d2.spherical()) && std::pair(g2.A, g2.Z) < std::pair(g1.A, g1.Z)) {
+    const auto out = oriented_barriers(g2, g1, d2, d1, nodes, grid, table_step);
+    const auto count = [nodes](const Deformation& d) { return d.spherical() ? std::size_t{1} : std::size_t(nodes); };
+    const std::size_t count1 = count(d1), count2 = count(d2);
+    std::vector<OrientedParameters> back;
+    for (std::size_t i1 = 0; i1 < count1; ++i1) {
+      for (std::size_t i2 = 0; i2 < count2; ++i2) {
+        back.push_back(out[i2 * count1 + i1]);
+        std::swap(back.back().node.c1, back.back().node.c2);
+      }
+    }
+    return back;
+  }
   const Reaction reaction{g1.A, g1.Z, g2.A, g2.Z};
   const OrientedNucleus n1 = oriented_nucleus(g1, d1), n2 = oriented_nucleus(g2, d2);
   const SearchRange range = search_range(g1, g2);
@@ -171,20 +187,6 @@ std::vector<OrientedParameters> oriented_barriers(const GroundState& g1, const G
     const OrientedPotential U([&V](double s) { return V.nuclear(s); }, [&V](double R) { return V.coulomb(R); }, n1, n2,
                               range, orientations.front());
     return {oriented_barrier(U, reaction, orientations.front())};
-  }
-  // The tables are made in one order of the nuclei, so that exchanging them
-  // exchanges only c1 and c2.
-  if (std::pair(g2.A, g2.Z) < std::pair(g1.A, g1.Z)) {
-    auto out = oriented_barriers(g2, g1, d2, d1, nodes, grid, table_step);
-    std::vector<OrientedParameters> back;
-    for (const auto& swapped : orientation_nodes(d1, d2, nodes)) {
-      const auto found = std::find_if(out.begin(), out.end(), [&](const OrientedParameters& p) {
-        return p.node.c1 == swapped.c2 && p.node.c2 == swapped.c1;
-      });
-      back.push_back(*found);
-      std::swap(back.back().node.c1, back.back().node.c2);
-    }
-    return back;
   }
   const FrozenDensityPotential V(g1, g2, grid);
   // The pockets lie within 2 fm inside the touching spheres for all but the

@@ -44,8 +44,6 @@ class Tabulated {
   Tabulated& operator=(const Tabulated&) = delete;
   // Throws OutsideTable beyond [lo, hi].
   double operator()(double x) const;
-  double lo() const { return x_.front(); }
-  double hi() const { return x_.back(); }
 
  private:
   std::vector<double> x_, y_;
@@ -71,15 +69,13 @@ class OrientedPotential : public ReactionPotential {
   double operator()(double R) const override;
   SearchRange search_range() const override;
   std::string describe() const override;
-  // dR1(c1) + dR2(c2) (fm)
-  double shift() const { return shift_; }
 
  private:
   std::function<double(double)> nuclear_, coulomb_;
   OrientedNucleus n1_, n2_;
   SearchRange spherical_;
   OrientationNode node_;
-  double shift_;
+  double shift_;  // dR1(c1) + dR2(c2) (fm)
 };
 
 // The barrier of one orientation; the fields of what it lacks are NaN.
