@@ -6,8 +6,7 @@ sets it to the build folder's python/). Tests of the fit skip when the module is
 not built; the input checks come before the module is needed and always run.
 """
 
-import importlib.machinery
-import importlib.util
+import functools
 import os
 import re
 import subprocess
@@ -16,6 +15,7 @@ from pathlib import Path
 
 import numpy as np
 import pytest
+from conftest import load, run_tool
 
 ROOT = Path(__file__).resolve().parents[2]
 FIT = ROOT / "tools" / "fit"
@@ -23,46 +23,27 @@ EXAMPLE = ROOT / "data" / "examples" / "synthetic-48Ca-208Pb.dat"
 REACTION = ("48", "20", "208", "82")
 
 
-def load(name, path):
-    loader = importlib.machinery.SourceFileLoader(name, str(path))
-    module = importlib.util.module_from_spec(importlib.util.spec_from_loader(name, loader))
-    loader.exec_module(module)
-    return module
-
-
 fit = load("fit_tool", FIT)
 fit.numerics()
 synthetic = load("make_synthetic", ROOT / "data" / "examples" / "make-synthetic")
 
 
-@pytest.fixture(scope="module")
-def quenrik4():
-    try:
-        return fit.import_module()
-    except fit.Failure as error:
-        pytest.skip(str(error))
+run_fit = functools.partial(run_tool, FIT)
 
 
-@pytest.fixture(scope="module")
-def masses(quenrik4):
-    return quenrik4.MassTable(str(ROOT / "data" / "Mexcess.WS4"))
-
-
-def run_fit(folder, *arguments):
-    """tools/fit in folder; returns (status, stdout, stderr)."""
-    done = subprocess.run([sys.executable, FIT, *map(str, arguments)], cwd=folder, capture_output=True, text=True,
-                          env=dict(os.environ, PYTHONDONTWRITEBYTECODE="1"))
-    return done.returncode, done.stdout, done.stderr
+def model_points(capture, truth, energies, relative_error, seed):
+    """make-synthetic's points of capture at truth; noise-free with 10 % errors when relative_error is 0."""
+    E, sigma, d_sigma = synthetic.synthetic_points(capture, truth, energies, relative_error, seed)
+    if relative_error == 0.0:
+        d_sigma = synthetic.RELATIVE_ERROR * sigma
+    return fit.Points(E, sigma, d_sigma, np.zeros_like(E))
 
 
 def points_from_model(masses, quenrik4, truth, relative_error, seed):
     def capture(**values):
         return quenrik4.capture(48, 20, 208, 82, masses=masses, **values)
 
-    E, sigma, d_sigma = synthetic.synthetic_points(capture, truth, synthetic.ENERGIES, relative_error, seed)
-    if relative_error == 0.0:
-        d_sigma = synthetic.RELATIVE_ERROR * sigma
-    return fit.Points(E, sigma, d_sigma, np.zeros_like(E))
+    return model_points(capture, truth, synthetic.ENERGIES, relative_error, seed)
 
 
 START = dict(synthetic.TRUTH, B0=183.7664, hw0=3.4930)
@@ -206,8 +187,15 @@ def test_a_fit_that_does_not_converge_says_so_with_its_last_values(quenrik4, tmp
 GOOD = "170 10 1\n175 100 10\n180 300 30\n"
 
 
+@pytest.fixture(scope="module")
+def hw12():
+    """make-synthetic's data made with hw0 = 12 MeV."""
+    return subprocess.run([sys.executable, ROOT / "data" / "examples" / "make-synthetic", "--hw0", "12"],
+                          capture_output=True, text=True, check=True).stdout
+
+
 @pytest.mark.parametrize("data, options, reason", [
-    # Made with hw0 = 12 MeV: the default bounds stop hw0 at 8.
+    # hw12, the fixture of that name, was made with hw0 = 12 MeV: the default bounds stop hw0 at 8.
     ("hw12", ["--free", "B0,hw0"], "hw0 = 8.0000 MeV is on its upper bound (8 MeV)"),
     ("hw12", ["--free", "B0,hw0", "--bounds", "hw0=1:5"], "hw0 = 5.0000 MeV is on its upper bound (5 MeV)"),
     ("hw12", ["--free", "B0", "--hw0", "12", "--B0", "190", "--bounds", "B0=182:"],
@@ -216,12 +204,9 @@ GOOD = "170 10 1\n175 100 10\n180 300 30\n"
     ("180 10 1\n180 11 1\n180 9 1\n", ["--free", "B0,hw0"],
      "the data do not determine B0 and hw0 (the covariance is singular)"),
 ])
-def test_a_best_value_on_a_bound_or_a_singular_covariance_is_a_failed_fit(quenrik4, tmp_path, data, options,
-                                                                           reason):
-    if data == "hw12":
-        data = subprocess.run([sys.executable, ROOT / "data" / "examples" / "make-synthetic", "--hw0", "12"],
-                              capture_output=True, text=True, check=True).stdout
-    (tmp_path / "data.dat").write_text(data)
+def test_a_best_value_on_a_bound_or_a_singular_covariance_is_a_failed_fit(quenrik4, request, tmp_path, data,
+                                                                           options, reason):
+    (tmp_path / "data.dat").write_text(request.getfixturevalue(data) if data == "hw12" else data)
     status, out, err = run_fit(tmp_path, "--no-pictures", *options, "data.dat", *REACTION)
     assert status == 1, err
     assert err == f"fit: the fit failed: {reason}; no barrier-table record written\n"
@@ -232,10 +217,8 @@ def test_a_best_value_on_a_bound_or_a_singular_covariance_is_a_failed_fit(quenri
         assert f"best value on the {side.group(1)} bound" in out
 
 
-def test_wider_bounds_let_the_fit_reach_what_made_the_data(quenrik4, tmp_path):
-    data = subprocess.run([sys.executable, ROOT / "data" / "examples" / "make-synthetic", "--hw0", "12"],
-                          capture_output=True, text=True, check=True).stdout
-    (tmp_path / "data.dat").write_text(data)
+def test_wider_bounds_let_the_fit_reach_what_made_the_data(quenrik4, hw12, tmp_path):
+    (tmp_path / "data.dat").write_text(hw12)
     status, out, err = run_fit(tmp_path, "--no-pictures", "--free", "B0,hw0", "--bounds", "hw0=:15",
                                "data.dat", *REACTION)
     assert status == 0, err
@@ -322,10 +305,7 @@ def oriented_points(quenrik4, masses, distribution, relative_error, seed):
                                          distribution=distribution, B0_shift=dB0)
 
     energies = tuple(176.0 + 2.0 * k for k in range(15))
-    E, sigma, d_sigma = synthetic.synthetic_points(capture, {"dB0": SHIFT}, energies, relative_error, seed)
-    if relative_error == 0.0:
-        d_sigma = synthetic.RELATIVE_ERROR * sigma
-    return fit.Points(E, sigma, d_sigma, np.zeros_like(E)), table
+    return model_points(capture, {"dB0": SHIFT}, energies, relative_error, seed), table
 
 
 @pytest.fixture(scope="module")

@@ -21,12 +21,12 @@ SCAN = TOOLS / "scan"
 TABLE_RECORD_16O_208PB = "  16    8  208   82    11.0958    79.3787    -4.9892     8.2434    57.8902\n"
 
 
-def scan(*arguments, stdin=b"", barriers=FIXTURES / "ETF2_SkM.txt", exe=EXE, scratch=None):
+def scan(*arguments, stdin=b"", barriers=FIXTURES / "ETF2_SkM.txt", masses=FIXTURES / "Mexcess.WS4", exe=EXE,
+         scratch=None):
     """Runs the scan with its scratch folders in a folder of its own, which must be empty afterwards."""
     with tempfile.TemporaryDirectory() as tmp:
         done = subprocess.run(
-            [sys.executable, SCAN, "--exe", exe, "--barriers", barriers, "--masses", FIXTURES / "Mexcess.WS4",
-             *arguments],
+            [sys.executable, SCAN, "--exe", exe, "--barriers", barriers, "--masses", masses, *arguments],
             input=stdin, capture_output=True, env=dict(os.environ, TMPDIR=tmp))
         left = os.listdir(tmp)
     assert not left, f"scratch left behind: {left}"
@@ -388,11 +388,8 @@ class ScanOriented(unittest.TestCase):
 
     def test_tip_and_side_barriers_and_the_averaged_cross_section(self):
         data = Path(__file__).resolve().parents[2] / "data"
-        with tempfile.TemporaryDirectory() as tmp:
-            done = subprocess.run(
-                [sys.executable, SCAN, "--exe", EXE, "--barriers", data / "ETF2_SkM.txt", "--masses",
-                 data / "Mexcess.WS4", "--oriented", "--estar", "35", "-"],
-                input=b"48 20 238 92\n48 20 208 82\n", capture_output=True, env=dict(os.environ, TMPDIR=tmp))
+        done = scan("--oriented", "--estar", "35", "-", stdin=b"48 20 238 92\n48 20 208 82\n",
+                    barriers=data / "ETF2_SkM.txt", masses=data / "Mexcess.WS4")
         if b"needs the quenrik4 Python module" in done.stderr:
             self.skipTest("the quenrik4 Python module is not built")
         self.assertEqual(done.returncode, 0, done.stderr.decode())

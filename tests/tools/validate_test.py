@@ -7,18 +7,15 @@ sets it to the build folder's python/); what needs the module skips without it.
 """
 
 import filecmp
-import importlib.machinery
-import importlib.util
+import functools
 import json
-import os
 import re
 import shutil
-import subprocess
-import sys
 from pathlib import Path
 
 import numpy as np
 import pytest
+from conftest import load, run_tool
 
 ROOT = Path(__file__).resolve().parents[2]
 VALIDATE = ROOT / "tools" / "validate"
@@ -35,33 +32,8 @@ HEADER = """\
 """
 
 
-def load(name, path):
-    loader = importlib.machinery.SourceFileLoader(name, str(path))
-    module = importlib.util.module_from_spec(importlib.util.spec_from_loader(name, loader))
-    loader.exec_module(module)
-    return module
-
-
 validate = load("validate_tool", VALIDATE)
-
-
-@pytest.fixture(scope="module")
-def quenrik4():
-    try:
-        return validate.import_module()
-    except validate.Failure as error:
-        pytest.skip(str(error))
-
-
-@pytest.fixture(scope="module")
-def masses(quenrik4):
-    return quenrik4.MassTable(str(ROOT / "data" / "Mexcess.WS4"))
-
-
-def run(folder, *arguments):
-    done = subprocess.run([sys.executable, VALIDATE, *map(str, arguments)], cwd=folder, capture_output=True,
-                          text=True, env=dict(os.environ, PYTHONDONTWRITEBYTECODE="1"))
-    return done.returncode, done.stdout, done.stderr
+run = functools.partial(run_tool, VALIDATE)
 
 
 def write_set(folder, reaction, nuclei, E, sigma, target="spherical", name=None):
