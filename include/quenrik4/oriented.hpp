@@ -62,8 +62,9 @@ class OrientedBarrierTable {
 enum class Distribution { single, empirical, reduced };
 
 // Whether capture_oriented fills energies and sigma on the 0.1 MeV grid
-// (full) or leaves them empty (none): sigma_at gives the same numbers either
-// way, and none costs a fraction of full when only a few energies are wanted.
+// (full), or leaves them and each orientation's grids empty (none): sigma_at
+// gives the same numbers either way, and none costs a fraction of full when
+// only a few energies are wanted.
 enum class Grid { full, none };
 
 namespace detail {
@@ -78,8 +79,7 @@ struct OrientedCaptureResult {
   std::vector<double> energies;  // centre-of-mass energies on the 0.1 MeV grid, MeV (Grid::full)
   std::vector<double> sigma;     // the orientation average there, mb (Grid::full)
   double mean_barrier = 0.0;     // of the orientation-averaged barrier distribution, MeV
-  // empirical, reduced: the calculation of each orientation used (unreduced), its grids empty: sigma_at and
-  // average_barrier hold all that the average needs
+  // empirical, reduced: the calculation of each orientation used (unreduced; Grid::none: without its grids)
   std::vector<CaptureResult> empirical;
   double barrier_variance = 0.0;  // weighted variance of the used orientations' B0, MeV^2
   std::vector<Nucleus> missing;   // look-ups that found no mass excess (0.0 used)

@@ -173,7 +173,8 @@ OrientedCaptureResult capture_oriented(const Reaction& reaction, std::vector<Ori
     Emax = std::max(Emax, range.Emax);
     if (distribution != Distribution::single) {
       const BarrierParameters barrier{o.R0, o.B0, o.hw0, o.B0 - o.V_pocket};
-      r.empirical.push_back(stages::capture_without_grids(reaction, barrier, masses));
+      r.empirical.push_back(grid == Grid::full ? capture(reaction, barrier, masses)
+                                               : stages::capture_without_grids(reaction, barrier, masses));
     }
     barrier_sum =
         barrier_sum + o.weight * (distribution == Distribution::single ? o.B0 : r.empirical.back().average_barrier);
