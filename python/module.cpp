@@ -147,6 +147,12 @@ constexpr const char* kMissingRolesDoc =
 PYBIND11_MODULE(quenrik4, m) {
   m.doc() = "Capture (fusion) cross section of a heavy-ion reaction from Coulomb-barrier and mass tables.";
   py::register_exception<CaptureError>(m, "CaptureError", PyExc_ValueError);
+  // pybind11 looks numpy's C API up on the first array, in a function-local
+  // static: threads making their first arrays at once (the scan's workers,
+  // after calls that let the GIL go) deadlock there, one holding the static's
+  // guard and waiting for the GIL, another holding the GIL and waiting for the
+  // guard. The import holds the GIL throughout, so look it up now.
+  py::array_t<double>(0);
 
   py::class_<MassTable>(m, "MassTable", "Mass excesses (MeV) by A and Z, read once from a file.")
       .def(py::init([](const py::object& path) { return table_of<MassTable>(path); }), py::arg("path"))

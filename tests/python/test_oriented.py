@@ -1,6 +1,9 @@
 """capture_oriented from Python: the spherical limit, the orientations, the arguments it refuses."""
 
 import os
+import subprocess
+import sys
+import textwrap
 
 import numpy as np
 import pytest
@@ -50,3 +53,26 @@ def test_refusals(arguments, message):
     given = dict(barriers=ORIENTED, masses=MASSES) | arguments
     with pytest.raises(quenrik4.CaptureError, match=message):
         quenrik4.capture_oriented(48, 20, 238, 92, **given)
+
+
+def test_threads_making_their_first_arrays_at_once_do_not_deadlock():
+    # A fresh interpreter: numpy's C API is looked up once per process.
+    script = textwrap.dedent(f"""
+        import threading
+        import quenrik4
+        table = quenrik4.OrientedBarrierTable({ORIENTED!r})
+        masses = quenrik4.MassTable({MASSES!r})
+        together = threading.Barrier(4)
+        def work():
+            r = quenrik4.capture_oriented(48, 20, 238, 92, barriers=table, masses=masses, grid=False)
+            together.wait()
+            r.orientations
+        threads = [threading.Thread(target=work) for _ in range(4)]
+        for t in threads:
+            t.start()
+        for t in threads:
+            t.join()
+        print("done")
+    """)
+    done = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True, timeout=60)
+    assert done.stdout == "done\n", done.stderr
