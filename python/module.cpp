@@ -144,7 +144,7 @@ constexpr const char* kMissingRolesDoc =
 
 }  // namespace
 
-PYBIND11_MODULE(quenrik4, m) {
+PYBIND11_MODULE(_core, m) {
   m.doc() = "Capture (fusion) cross section of a heavy-ion reaction from Coulomb-barrier and mass tables.";
   py::register_exception<CaptureError>(m, "CaptureError", PyExc_ValueError);
   // pybind11 looks numpy's C API up on the first array, in a function-local
@@ -171,6 +171,11 @@ PYBIND11_MODULE(quenrik4, m) {
           },
           py::arg("A"), py::arg("Z"));
 
+  py::enum_<BarrierTable::Status>(m, "BarrierStatus", "What a barrier table holds for a reaction.")
+      .value("found", BarrierTable::Status::found)
+      .value("shallow", BarrierTable::Status::shallow)
+      .value("unavailable", BarrierTable::Status::unavailable);
+
   py::class_<BarrierTable>(m, "BarrierTable", "Coulomb-barrier parameters by reaction, read once from a file.")
       .def(py::init([](const py::object& path) { return table_of<BarrierTable>(path); }), py::arg("path"))
       .def(
@@ -179,7 +184,18 @@ PYBIND11_MODULE(quenrik4, m) {
             const BarrierParameters p = t.lookup({A1, Z1, A2, Z2});
             return py::make_tuple(p.R0, p.B0, p.hw0, p.Bcap);
           },
-          py::arg("A1"), py::arg("Z1"), py::arg("A2"), py::arg("Z2"), "(R0, B0, hw0, Bcap) of the reaction");
+          py::arg("A1"), py::arg("Z1"), py::arg("A2"), py::arg("Z2"), "(R0, B0, hw0, Bcap) of the reaction")
+      .def(
+          "find",
+          [](const BarrierTable& t, double A1, double Z1, double A2, double Z2) {
+            const BarrierTable::Lookup found = t.find({A1, Z1, A2, Z2});
+            if (found.status == BarrierTable::Status::unavailable) return py::make_tuple(found.status, py::none());
+            const BarrierParameters& p = found.parameters;
+            return py::make_tuple(found.status, py::make_tuple(p.R0, p.B0, p.hw0, p.Bcap));
+          },
+          py::arg("A1"), py::arg("Z1"), py::arg("A2"), py::arg("Z2"),
+          "(status, (R0, B0, hw0, Bcap)) of the reaction without raising for a missing or shallow record: "
+          "BarrierStatus.found, .shallow (Bcap < 1 MeV; the record's values) or .unavailable (None)");
 
   py::class_<CaptureResult>(m, "CaptureResult", "Every figure of one run of the calculation.")
       .def_property_readonly("A1", [](const CaptureResult& r) { return r.reaction.A1; })

@@ -1,4 +1,3 @@
-#!/usr/bin/python3
 """Makes the measured excitation functions of data/measured/ from EXFOR subentries.
 
 usage: tools/exfor-import [--manifest FILE] [--exfor DIR] [--out DIR] [--masses FILE]
@@ -45,9 +44,10 @@ import sys
 import tempfile
 from pathlib import Path
 
-HERE = Path(__file__).resolve().parent
-DEFAULT_MANIFEST = HERE.parent / "data" / "measured" / "sets.txt"
-DEFAULT_MASSES = HERE.parent / "data" / "Mexcess.WS4"
+from . import _tables
+
+DEFAULT_MANIFEST = _tables.shipped("measured") / "sets.txt"
+DEFAULT_MASSES = _tables.shipped("Mexcess.WS4")
 
 ENERGY_UNITS = {"EV": 1e-6, "KEV": 1e-3, "MEV": 1.0, "GEV": 1e3}
 SIGMA_UNITS = {"NB": 1e-6, "MU-B": 1e-3, "MB": 1.0, "B": 1e3}

@@ -1,4 +1,3 @@
-#!/usr/bin/python3
 """Fits the barrier parameters of one reaction to a measured excitation function.
 
 usage: tools/fit [options] DATA A1 Z1 A2 Z2
@@ -50,7 +49,6 @@ orientation table lacks.
 """
 
 import argparse
-import importlib
 import math
 import os
 import shutil
@@ -59,44 +57,23 @@ import sys
 import tempfile
 from pathlib import Path
 
-# numpy and scipy are imported after the arguments are read (numerics()), so
-# that --help and usage errors need neither.
-np = None
+from . import _cli
+from ._cli import BadInput, Failure, OneLineParser, require
+from ._fitting import fit_model, parameter_bounds
+from ._measured import Points
+from ._model import (PARAMETERS, SHIFT, UNITS, Model, OrientedModel, find_barrier_tool, nucleus_2_deformation,
+                     reach_check, starting_parameters)
+from ._reaction import Reaction
+from ._tables import BARRIER_TABLE, MASS_TABLE, table_path
 
-REPOSITORY = Path(__file__).resolve().parent.parent
-BARRIER_TABLE = "ETF2_SkM.txt"
-MASS_TABLE = "Mexcess.WS4"
-# The order of the program's dialogue and of the module's keyword arguments.
-PARAMETERS = ("R0", "B0", "hw0", "Bcap")
-UNITS = {"R0": "fm", "B0": "MeV", "hw0": "MeV", "Bcap": "MeV", "dB0": "MeV", "beta2": ""}
+try:
+    import numpy as np
+except ImportError:
+    np = None  # the tools' --help needs no numpy; a run asks for it first (_cli.require)
+
 FREEABLE = ("B0", "hw0", "R0")
-# The parameters of --oriented: a shift of every orientation's B0 and the
-# quadrupole deformation of nucleus 2, whose orientations quenrik4-barriers
-# then computes anew.
-SHIFT = "dB0"
 ORIENTED_FREEABLE = (SHIFT, "beta2")
-ORIENTED_TABLE = REPOSITORY / "data" / "oriented-barriers.txt"
-DEFORMATIONS = REPOSITORY / "data" / "deformations.txt"
-# Step of the forward difference in beta2: the generator prints B0 to 1e-4 MeV,
-# and 0.01 in beta2 moves the tip's barrier by about a MeV.
-BETA2_STEP = 0.01
-# The program's element symbols, two characters each, Z = 1 to 110: its header
-# names a reaction "48Ca + 208Pb" and so do the report and the picture.
-ELEMENTS = (
-    "H HeLiBeB C N O F NeNaMgAlSiP S ClArK CaScTiV CrMnFeCoNiCuZnGaGeAsSeBrKrRbSrY ZrNbMoTcRuRhPdAgCdInSnSbTeI "
-    "XeCsBaLaCePrNdPmSmEuGdTbDyHoErTmYbLuHfTaW ReOsIrPtAuHgTlPbBiPoAtRnFrRaAcThPaU "
-    "NpPuAmCmBkCfEsFmMdNoLrRfDbSgBhHsMtDs")
-# Step of the central difference for dmodel/dE, MeV: well above the rounding
-# noise of the fold, well below the scale on which it bends (hw0 / 2 pi).
-ENERGY_STEP = 0.01
-
-
-class BadInput(Exception):
-    """One line for standard error; exit status 2."""
-
-
-class Failure(Exception):
-    """One line for standard error; exit status 1."""
+ORIENTED_TABLE = "oriented-barriers.txt"
 
 
 def die(status, message):
@@ -104,418 +81,9 @@ def die(status, message):
     sys.exit(status)
 
 
-def require(module, package, program="fit"):
-    """The module, or one line naming the Debian package that has it and status 1."""
-    try:
-        return importlib.import_module(module)
-    except ImportError:
-        print(f"{program}: needs {module.split('.')[0]}: apt-get install {package}", file=sys.stderr)
-        sys.exit(1)
-
-
 def numerics():
-    global np
-    np = require("numpy", "python3-numpy")
-    require("scipy.optimize", "python3-scipy")
-
-
-class Reaction:
-    def __init__(self, A1, Z1, A2, Z2):
-        self.A1, self.Z1, self.A2, self.Z2 = A1, Z1, A2, Z2
-
-    @classmethod
-    def parse(cls, fields):
-        numbers = []
-        for name, text in zip(("A1", "Z1", "A2", "Z2"), fields):
-            try:
-                numbers.append(int(text))
-            except ValueError:
-                raise BadInput(f"{name} = {text!r} is not an integer") from None
-        reaction = cls(*numbers)
-        for A, Z, a, z in ((reaction.A1, reaction.Z1, "A1", "Z1"), (reaction.A2, reaction.Z2, "A2", "Z2")):
-            if not 1 <= Z <= len(ELEMENTS) // 2:
-                raise BadInput(f"charge number {z} = {Z} is outside the element table (1 to {len(ELEMENTS) // 2})")
-            if not Z <= A <= 32767:
-                raise BadInput(f"mass number {a} = {A} must lie between {z} = {Z} and 32767")
-        return reaction
-
-    def keys(self):
-        return (self.A1, self.Z1, self.A2, self.Z2)
-
-    def __str__(self):
-        def nucleus(A, Z):
-            return f"{A}{ELEMENTS[2 * Z - 2:2 * Z].strip()}"
-        return f"{nucleus(self.A1, self.Z1)} + {nucleus(self.A2, self.Z2)}"
-
-
-class Points:
-    """The measured points, energies already in the centre-of-mass frame."""
-
-    def __init__(self, E, sigma, d_sigma, d_E):
-        self.E, self.sigma, self.d_sigma, self.d_E = (np.array(a, dtype=float) for a in (E, sigma, d_sigma, d_E))
-
-    def __len__(self):
-        return len(self.E)
-
-    @classmethod
-    def read(cls, lines, name, to_cm=1.0):
-        columns = ([], [], [], [])
-        for number, line in enumerate(lines, 1):
-            fields = line.split("#", 1)[0].replace(",", " ").split()
-            if not fields:
-                continue
-            where = f"{name}, line {number}"
-            if len(fields) not in (3, 4):
-                raise BadInput(f"{where}: expected E sigma d_sigma [d_E], found {len(fields)} fields")
-            values = []
-            for field in fields:
-                try:
-                    value = float(field)
-                except ValueError:
-                    value = math.nan
-                if not math.isfinite(value):
-                    raise BadInput(f"{where}: {field!r} is not a number")
-                values.append(value)
-            E, sigma, d_sigma, d_E = values + [0.0] * (4 - len(values))
-            if E <= 0.0:
-                raise BadInput(f"{where}: the energy must be positive, found {fields[0]}")
-            if sigma < 0.0:
-                raise BadInput(f"{where}: the cross section must not be negative, found {fields[1]}")
-            if d_sigma <= 0.0:
-                raise BadInput(f"{where}: the error of sigma must be positive, found {fields[2]}")
-            if d_E < 0.0:
-                raise BadInput(f"{where}: the error of E must not be negative, found {fields[3]}")
-            for column, value in zip(columns, (E * to_cm, sigma, d_sigma, d_E * to_cm)):
-                column.append(value)
-        return cls(*columns)
-
-
-def import_module():
-    """The quenrik4 module from PYTHONPATH, else from this checkout's build folders."""
-    try:
-        import quenrik4
-        return quenrik4
-    except ImportError:
-        pass
-    builds = REPOSITORY / "build"
-    candidates = [builds / "release" / "python"] + sorted(builds.glob("*/python"))
-    for folder in candidates:
-        if folder.is_dir() and str(folder) not in sys.path:
-            sys.path.insert(0, str(folder))
-            try:
-                import quenrik4
-                return quenrik4
-            except ImportError:
-                sys.path.remove(str(folder))
-    raise Failure("the quenrik4 Python module was not found: build it (cmake --preset release && cmake --build "
-                  "--preset release --target quenrik4_python) or put its folder on PYTHONPATH")
-
-
-def find_barrier_tool(given):
-    if given:
-        return given
-    builds = REPOSITORY / "build"
-    for candidate in [builds / "release"] + sorted(builds.glob("*")):
-        tool = candidate / "generators" / "barriers" / "quenrik4-barriers"
-        if os.access(tool, os.X_OK):
-            return str(tool)
-    return shutil.which("quenrik4-barriers")
-
-
-def generated_parameters(tool, reaction):
-    """(R0, B0, hw0, Bcap) from quenrik4-barriers, or the reason it gave none."""
-    if not tool:
-        return None, ("quenrik4-barriers not found (build it with cmake --build --preset release"
-                      " --target quenrik4-barriers, or give --barriers-exe)")
-    try:
-        done = subprocess.run([tool], input=" ".join(map(str, reaction.keys())) + "\n",
-                              capture_output=True, text=True, timeout=600)
-    except OSError as error:
-        return None, f"{tool}: {error.strerror}"
-    fields = done.stdout.split()
-    if done.returncode != 0 or len(fields) != 9:
-        reason = done.stderr.strip().splitlines()
-        return None, reason[0] if reason else f"{tool} exited with status {done.returncode}"
-    R0, B0, minus_hw0, _, V_pocket = (float(f) for f in fields[4:])
-    return (R0, B0, abs(minus_hw0), B0 - V_pocket), None
-
-
-def table_path(given, name):
-    if given:
-        return Path(given)
-    here = Path(name)
-    if here.is_file():
-        return here
-    shipped = REPOSITORY / "data" / name
-    shown = os.path.relpath(shipped)
-    return shipped if shown.startswith("..") else Path(shown)
-
-
-def starting_parameters(args, reaction, quenrik4):
-    """The four starting values and a line saying where they came from."""
-    given = {name: getattr(args, name) for name in PARAMETERS if getattr(args, name) is not None}
-    if len(given) == len(PARAMETERS):
-        return given, "the command line"
-    try:
-        barrier_table = quenrik4.BarrierTable(str(args.barriers))
-    except quenrik4.CaptureError as error:
-        raise BadInput(str(error).strip()) from None
-    try:
-        values = barrier_table.lookup(*reaction.keys())
-        source = f"the barrier table {args.barriers}"
-    except quenrik4.CaptureError:
-        tool = find_barrier_tool(args.barriers_exe)
-        values, reason = generated_parameters(tool, reaction)
-        if values is None:
-            raise BadInput(f"no barrier parameters for {reaction}: not in {args.barriers}, and {reason}; "
-                           "give --R0 --B0 --hw0 --Bcap") from None
-        source = f"quenrik4-barriers ({reaction} is not in {args.barriers})"
-    start = dict(zip(PARAMETERS, values))
-    start.update(given)
-    if given:
-        source += ", " + ", ".join(f"{name} from the command line" for name in given)
-    return start, source
-
-
-class Model:
-    """The fold at the measured energies for trial values of the free parameters."""
-
-    parameters = PARAMETERS
-    diff_step = None
-
-    def __init__(self, quenrik4, reaction, masses, start, free):
-        self.quenrik4, self.reaction, self.masses = quenrik4, reaction, masses
-        self.start, self.free = dict(start), list(free)
-        self.evaluations = 0
-
-    def grid_note(self, values):
-        return f"B0 = {values['B0']:.3f} MeV"
-
-    def values(self, x):
-        values = dict(self.start)
-        values.update(zip(self.free, (float(v) for v in x)))
-        return values
-
-    def capture(self, values):
-        self.evaluations += 1
-        return self.evaluate(values)
-
-    def evaluate(self, values):
-        return self.quenrik4.capture(*self.reaction.keys(), masses=self.masses, **values)
-
-    def residuals(self, x, points):
-        try:
-            result = self.capture(self.values(x))
-            if points.d_E.any():
-                E = points.E
-                grid = result.sigma_at(np.concatenate([E, E - ENERGY_STEP, E + ENERGY_STEP]))
-                model, below, above = np.split(grid, 3)
-                slope = (above - below) / (2 * ENERGY_STEP)
-                errors = np.sqrt(points.d_sigma ** 2 + (slope * points.d_E) ** 2)
-            else:
-                model = result.sigma_at(points.E)
-                errors = points.d_sigma
-        except self.quenrik4.CaptureError:
-            # The trust-region step shrinks where the residuals are not finite.
-            return np.full(len(points), np.inf)
-        return (points.sigma - model) / errors
-
-
-class OrientedModel(Model):
-    """The orientation average with every orientation's B0 moved by dB0; with
-    beta2 free, the orientations of each trial beta2 of nucleus 2 from
-    quenrik4-barriers (deformations: the table's, that one replaced)."""
-
-    def __init__(self, quenrik4, reaction, masses, table, distribution, free=(SHIFT,), deformations=None,
-                 barriers_exe=None):
-        start = {SHIFT: 0.0}
-        if "beta2" in free:
-            start["beta2"] = deformations["beta2"]
-        super().__init__(quenrik4, reaction, masses, start, free)
-        self.parameters = tuple(start)
-        self.table, self.distribution = table, distribution
-        self.deformations, self.barriers_exe = deformations, barriers_exe
-        self.tables = {}
-
-    @property
-    def diff_step(self):
-        return None if "beta2" not in self.free else np.array([BETA2_STEP if name == "beta2" else 1.5e-8
-                                                              for name in self.free])
-
-    def table_of(self, values):
-        if "beta2" not in values:
-            return self.table
-        beta2 = round(values["beta2"], 10)
-        if beta2 not in self.tables:
-            self.tables[beta2] = self.generate(beta2)
-        return self.tables[beta2]
-
-    def generate(self, beta2):
-        d = self.deformations
-        A2, Z2 = self.reaction.A2, self.reaction.Z2
-        with tempfile.TemporaryDirectory(prefix="fit-") as work:
-            table = Path(work) / "deformations.txt"
-            table.write_text(d["others"] + f"{A2:4d} {Z2:4d} {beta2:9.6f} {d['beta4']:9.6f}\n")
-            done = subprocess.run([self.barriers_exe, "--orientations", "--jobs", "1", "--deformations", str(table)],
-                                  input=" ".join(map(str, self.reaction.keys())) + "\n", capture_output=True,
-                                  text=True)
-            if done.returncode != 0:
-                reason = done.stderr.strip().splitlines()
-                raise self.quenrik4.CaptureError(f"quenrik4-barriers at beta2 = {beta2:.4f}: "
-                                                 + (reason[0] if reason else f"status {done.returncode}"))
-            oriented = Path(work) / "oriented.txt"
-            oriented.write_text(done.stdout)
-            return self.quenrik4.OrientedBarrierTable(str(oriented))
-
-    def evaluate(self, values):
-        return self.quenrik4.capture_oriented(*self.reaction.keys(), barriers=self.table_of(values),
-                                              masses=self.masses, distribution=self.distribution,
-                                              B0_shift=values[SHIFT])
-
-    def grid_note(self, values):
-        return f"every orientation's B0 moved by {values[SHIFT]:.3f} MeV"
-
-
-class Fit:
-    def __init__(self, model, points, solution, bounds):
-        self.model, self.points = model, points
-        self.free = model.free
-        self.bounds = {name: bounds[name] for name in self.free}
-        self.best = model.values(solution.x)
-        self.residuals = solution.fun
-        self.chi2 = float(solution.fun @ solution.fun)
-        self.ndf = len(points) - len(self.free)
-        self.converged = solution.status > 0
-        self.message = solution.message
-        self.covariance = covariance(solution.jac)
-        variances = np.diag(self.covariance)
-        self.errors = dict(zip(self.free, np.sqrt(variances)))
-        self.scale = math.sqrt(self.chi2 / self.ndf)
-        with np.errstate(invalid="ignore", divide="ignore"):
-            self.correlation = self.covariance / np.sqrt(np.outer(variances, variances))
-        self.on_bound = {}
-        for name, active in zip(self.free, solution.active_mask):
-            low, high = self.bounds[name]
-            # The box method leaves a parameter exactly on a bound it stops at;
-            # the margin also catches one that stopped a rounding step short.
-            margin = 1e-6 * (high - low)
-            if active < 0 or self.best[name] <= low + margin:
-                self.on_bound[name] = "lower"
-            elif active > 0 or self.best[name] >= high - margin:
-                self.on_bound[name] = "upper"
-
-    @property
-    def singular(self):
-        return not np.isfinite(self.covariance).all()
-
-    def failures(self):
-        """Why the best values are no measurement of the parameters; empty for a good fit."""
-        reasons = [f"{name} = {self.best[name]:.4f}{' ' * bool(UNITS[name])}{UNITS[name]} is on its {side} bound "
-                   f"({self.bounds[name][0 if side == 'lower' else 1]:g}{' ' * bool(UNITS[name])}{UNITS[name]})"
-                   for name, side in self.on_bound.items()]
-        if self.singular:
-            reasons.append("the data do not determine " + " and ".join(self.free) + " (the covariance is singular)")
-        return reasons
-
-
-def covariance(jacobian):
-    """(J^T J)^-1, or infinite where the data do not fix a combination of parameters."""
-    _, s, Vt = np.linalg.svd(jacobian, full_matrices=False)
-    if s[-1] <= np.finfo(float).eps * max(jacobian.shape) * s[0]:
-        return np.full((len(s), len(s)), np.inf)
-    return (Vt.T / s ** 2) @ Vt
-
-
-def default_bounds(name, start, reaction, mean_B0=None):
-    """(lower, upper) of a free parameter unless --bounds says otherwise.
-
-    hw0: 1 to 8 MeV, wider than the curvatures of heavy-ion barriers from light
-    to superheavy systems (the shipped table: 2.6 to 5.6 MeV). R0: 0.8 to 1.4
-    times the touching distance 1.2 (A1^1/3 + A2^1/3) fm. B0: 25 % either side
-    of its start, further than measured barriers lie from the table's; the
-    shift dB0 as far, 25 % of the orientations' mean B0. beta2: 0.02 to 0.5,
-    deformed (the generator takes |beta2| < 0.01 as spherical) up to beyond
-    the largest calculated ground-state deformations of heavy nuclei.
-    """
-    if name == SHIFT:
-        return -0.25 * mean_B0, 0.25 * mean_B0
-    if name == "beta2":
-        return 0.02, 0.5
-    if name == "hw0":
-        return 1.0, 8.0
-    if name == "R0":
-        touching = 1.2 * (reaction.A1 ** (1 / 3) + reaction.A2 ** (1 / 3))
-        return 0.8 * touching, 1.4 * touching
-    return 0.75 * start, 1.25 * start
-
-
-def parameter_bounds(given, free, start, reaction, mean_B0=None):
-    """The bounds of the free parameters: the defaults, with --bounds' ends put in."""
-    bounds = {}
-    for name in free:
-        chosen = given.get(name, (None, None))
-        low, high = (default if end is None else end
-                     for default, end in zip(default_bounds(name, start[name], reaction, mean_B0), chosen))
-        unit = UNITS[name]
-        if not low < high:
-            raise BadInput(f"the bounds of {name}, {low:g} to {high:g} {unit}, leave no room: give both ends "
-                           f"in --bounds {name}=LOW:HIGH")
-        if not low < start[name] < high:
-            raise BadInput(f"the starting {name} = {start[name]:.4f} {unit} is not inside its bounds, {low:g} to "
-                           f"{high:g} {unit}: give " + ("" if name == SHIFT else f"--{name} or ")
-                           + f"--bounds {name}=LOW:HIGH" + (" around 0" if name == SHIFT else ""))
-        bounds[name] = (low, high)
-    return bounds
-
-
-def fit(quenrik4, reaction, points, masses, start, free, bounds, max_evaluations=100):
-    return fit_model(Model(quenrik4, reaction, masses, start, free), points, bounds, max_evaluations)
-
-
-def fit_model(model, points, bounds, max_evaluations=100):
-    from scipy.optimize import least_squares
-
-    free, start = model.free, model.start
-    x0 = np.array([start[name] for name in free])
-    # The box method suits bounds that are simple limits; it took the fewest
-    # model evaluations on the synthetic data (about 25 for two parameters).
-    lower, upper = (np.array([bounds[name][k] for name in free]) for k in (0, 1))
-    try:
-        solution = least_squares(model.residuals, x0, args=(points,), method="dogbox", bounds=(lower, upper),
-                                 xtol=1e-10, ftol=1e-10, gtol=1e-10, max_nfev=max_evaluations,
-                                 diff_step=model.diff_step)
-    except ValueError as error:
-        raise Failure(f"the fit failed: {error}") from None
-    return Fit(model, points, solution, bounds)
-
-
-def reach_check(model, points, where=""):
-    """The starting model must give a finite cross section at every measured
-    energy and a positive one at some energy within its grid; returns its result."""
-    start = model.start
-    try:
-        result = model.evaluate(start)
-    except model.quenrik4.CaptureError as error:
-        raise BadInput(str(error).strip() + where) from None
-    lowest = float(result.energies[0]) if len(result.energies) else math.inf
-    values = np.atleast_1d(result.sigma_at(points.E))
-    below = points.E < lowest
-    quoted = ", ".join(f"{name} = {start[name]:.4f} {UNITS[name]}" for name in model.parameters)
-    if below.all():
-        raise BadInput(f"all {len(points)} energies (highest {points.E.max():.3f} MeV, centre of mass) lie below "
-                       f"the model's reach: for {model.grid_note(start)} its grid starts at {lowest:.3f} MeV")
-    if not np.isfinite(values).all():
-        raise BadInput(f"the starting model's cross section is not finite at {np.count_nonzero(~np.isfinite(values))} "
-                       f"of the {len(points)} energies: check the starting values ({quoted})")
-    if not (values[~below] > 0).any():
-        raise BadInput(f"the starting model gives no cross section at any measured energy: check the starting "
-                       f"values ({quoted})")
-    for (A, Z), role in zip(result.missing, result.missing_roles):
-        print(f"fit: warning: no mass excess for A={A} Z={Z} ({role}) in the mass table; 0.0 used", file=sys.stderr)
-    if below.any():
-        print(f"fit: note: {np.count_nonzero(below)} of {len(points)} energies lie below the model's energy grid "
-              f"(starting at {lowest:.3f} MeV)", file=sys.stderr)
-    return result
+    require("numpy", "python3-numpy", "fit")
+    require("scipy.optimize", "python3-scipy", "fit")
 
 
 def table_record(reaction, values):
@@ -673,30 +241,9 @@ unset multiplot
     return [final for _, final in written]
 
 
-def nucleus_2_deformation(reaction):
-    """beta2 and beta4 of nucleus 2 from the deformation table, and the table's other lines."""
-    others, found = [], None
-    for line in DEFORMATIONS.read_text().splitlines(keepends=True):
-        fields = line.split()
-        if fields and not line.startswith("#") and fields[:2] == [str(reaction.A2), str(reaction.Z2)]:
-            found = {"beta2": float(fields[2]), "beta4": float(fields[3])}
-        else:
-            others.append(line)
-    if found is None:
-        raise BadInput(f"nucleus 2 (A={reaction.A2} Z={reaction.Z2}) is not in {DEFORMATIONS}: no beta2 to start from")
-    found["others"] = "".join(others)
-    return found
-
-
-def tip_and_side(rows):
-    """B0 (MeV) of the tip, the orientation nearest c1 = c2 = 1, and of the side,
-    nearest c1 = c2 = 0, among orientation rows (c1, c2, weight, R0, B0, ...) that have a barrier."""
-    return max(rows, key=lambda row: row[0] + row[1])[4], min(rows, key=lambda row: row[0] + row[1])[4]
-
-
 def oriented_model(args, reaction, quenrik4, masses, points):
     """The model of --oriented, where its start comes from, and the weighted mean B0 of the orientations."""
-    table = Path(args.oriented_barriers) if args.oriented_barriers else table_path(None, ORIENTED_TABLE.name)
+    table = Path(args.oriented_barriers) if args.oriented_barriers else table_path(None, ORIENTED_TABLE)
     try:
         barriers = quenrik4.OrientedBarrierTable(str(table))
     except quenrik4.CaptureError as error:
@@ -717,13 +264,6 @@ def oriented_model(args, reaction, quenrik4, masses, points):
     source = (f"the orientation table {table} ({len(rows)} orientations, mean B0 {mean_B0:.4f} MeV; "
               f"{distribution} distribution)")
     return model, source, mean_B0
-
-
-class OneLineParser(argparse.ArgumentParser):
-    """A usage error is one line on standard error and status 2."""
-
-    def error(self, message):
-        self.exit(2, f"{Path(self.prog).name}: {message} (see {self.prog} --help)\n")
 
 
 def bounds_option(text, names=FREEABLE):
@@ -842,7 +382,7 @@ def main(argv=None):
         if not (points.sigma > 0).any():
             raise BadInput(f"{args.data}: every cross section is zero: the data set no barrier to fit")
 
-        quenrik4 = import_module()
+        quenrik4 = _cli.core()
         args.masses = table_path(args.masses, MASS_TABLE)
         try:
             masses = quenrik4.MassTable(str(args.masses))

@@ -1,4 +1,3 @@
-#!/usr/bin/python3
 """Runs quenrik4 once per reaction, on every core, and writes one CSV row per reaction.
 
 usage: tools/scan [options] REACTIONS > scan.csv
@@ -27,8 +26,6 @@ every grid point beside the program's.
 import argparse
 import bisect
 import csv
-import importlib.machinery
-import importlib.util
 import io
 import math
 import os
@@ -45,9 +42,11 @@ from concurrent.futures import ThreadPoolExecutor
 from decimal import Decimal, InvalidOperation
 from pathlib import Path
 
-ROOT = Path(__file__).resolve().parent.parent
-PRESETS = ("release", "clang-release", "debug", "clang-debug", "sanitize")
-BARRIER_TABLE, MASS_TABLE = "ETF2_SkM.txt", "Mexcess.WS4"
+from . import _cli, _tables
+from ._cli import OneLineParser
+from ._model import tip_and_side
+from ._tables import BARRIER_TABLE, MASS_TABLE
+
 
 EXIT_OK, EXIT_FAILED, EXIT_USAGE = 0, 1, 2
 
@@ -370,22 +369,13 @@ def lab_factor(fields):
     return None if a1 is None or not a2 else (a1 + a2) / a2
 
 
-def fit_tool():
-    """tools/fit as a module: the search for the quenrik4 module is its."""
-    loader = importlib.machinery.SourceFileLoader("fit_tool", str(ROOT / "tools" / "fit"))
-    fit = importlib.util.module_from_spec(importlib.util.spec_from_loader("fit_tool", loader))
-    loader.exec_module(fit)
-    return fit
-
-
 class Oriented:
     """The orientation average of one reaction: the columns --oriented adds."""
 
     def __init__(self, path, masses, distribution):
-        self.fit = fit_tool()
         try:
-            self.quenrik4 = self.fit.import_module()
-        except self.fit.Failure:
+            self.quenrik4 = _cli.core()
+        except _cli.Failure:
             raise UsageError("--oriented needs the quenrik4 Python module: build it (cmake --build --preset release"
                              " --target quenrik4_python) or put its folder on PYTHONPATH")
         try:
@@ -408,7 +398,7 @@ class Oriented:
         usable = [row for row in o if row[4] == row[4]]
         out = {"oriented_mean_barrier_MeV": f"{r.mean_barrier:.4f}"}
         if usable:
-            tip, side = self.fit.tip_and_side(usable)
+            tip, side = tip_and_side(usable)
             out["tip_B0_MeV"], out["side_B0_MeV"] = f"{tip:.4f}", f"{side:.4f}"
         for name, ecm in points:
             if ecm:
@@ -611,12 +601,7 @@ def find_executable(given, name, folder_in_build):
         if not path.is_file() or not os.access(path, os.X_OK):
             raise UsageError(f"{given} is not an executable")
         return path.resolve()
-    for preset in PRESETS:
-        path = ROOT / "build" / preset / folder_in_build / name
-        if path.is_file() and os.access(path, os.X_OK):
-            return path
-    found = shutil.which(name)
-    return Path(found).resolve() if found else None
+    return _tables.find_program(name, folder_in_build)
 
 
 def estar_points(text):
@@ -639,14 +624,7 @@ def part(text):
     return int(found.group(1)), int(found.group(2))
 
 
-class OneLineParser(argparse.ArgumentParser):
-    """A usage error is one line on standard error and status 2."""
-
-    def error(self, message):
-        self.exit(2, f"{Path(self.prog).name}: {message} (see {self.prog} --help)\n")
-
-
-def parse_arguments():
+def parse_arguments(argv=None):
     parser = OneLineParser(
         prog="tools/scan", description=__doc__.split("\n\n", 2)[2],
         formatter_class=argparse.RawDescriptionHelpFormatter,
@@ -660,9 +638,9 @@ def parse_arguments():
     parser.add_argument("--projectiles", metavar="FILE", help="projectiles, 'A Z' per line (with --targets)")
     parser.add_argument("--targets", metavar="FILE", help="targets, 'A Z' per line (with --projectiles)")
     parser.add_argument("--exe", help="the quenrik4 executable (default: the build tree's, else PATH's)")
-    parser.add_argument("--barriers", default=ROOT / "data" / BARRIER_TABLE,
+    parser.add_argument("--barriers", default=_tables.shipped(BARRIER_TABLE),
                         help="barrier table, ETF2_SkM.txt layout (default: data/ETF2_SkM.txt)")
-    parser.add_argument("--masses", default=ROOT / "data" / MASS_TABLE,
+    parser.add_argument("--masses", default=_tables.shipped(MASS_TABLE),
                         help="mass-excess table, Mexcess.WS4 layout (default: data/Mexcess.WS4)")
     parser.add_argument("--jobs", type=int, default=len(os.sched_getaffinity(0)), metavar="N",
                         help="reactions run at once (default: the cores this process may use, here %(default)s)")
@@ -682,13 +660,13 @@ def parse_arguments():
                         help="keep each run's folder under DIR: tables, reply.txt, console.txt, messages.txt"
                              " (standard error) and the result files (default: removed after the run)")
     parser.add_argument("--merge", nargs="+", metavar="PART.csv", help="join part CSVs into the CSV of one run")
-    parser.add_argument("--oriented", nargs="?", const=ROOT / "data" / "oriented-barriers.txt", metavar="FILE",
+    parser.add_argument("--oriented", nargs="?", const=_tables.shipped("oriented-barriers.txt"), metavar="FILE",
                         help="add the orientation average of deformed nuclei from FILE (default: "
                              "data/oriented-barriers.txt): tip and side barriers, mean barrier, and "
                              "sigma_oriented_X_mb beside each grid point's sigma")
     parser.add_argument("--distribution", choices=("single", "empirical", "reduced"), default="reduced",
                         help="with --oriented, the cross section of one orientation (default: reduced)")
-    args = parser.parse_args()
+    args = parser.parse_args(argv)
 
     if args.merge:
         if args.reactions or args.projectiles or args.targets:
@@ -752,18 +730,9 @@ def prepare_tables(args, share, folder):
 
 
 def save_atomically(path, text):
-    """Writes text to path under a temporary name first, so that path is never half written."""
     try:
-        descriptor, temporary = tempfile.mkstemp(dir=path.parent, prefix=f".{path.name}.")
+        _cli.write_atomically(path, text)
     except OSError as error:
-        raise ScanFailed(f"cannot write {path}: {error.strerror}")
-    try:
-        with os.fdopen(descriptor, "w") as stream:
-            stream.write(text)
-        os.chmod(temporary, 0o644)
-        os.replace(temporary, path)
-    except OSError as error:
-        Path(temporary).unlink(missing_ok=True)
         raise ScanFailed(f"cannot write {path}: {error.strerror}")
 
 
@@ -847,10 +816,10 @@ def run_scan(args, reactions):
             progress.close()
 
 
-def main():
+def main(argv=None):
     for number in (signal.SIGINT, signal.SIGTERM):
         signal.signal(number, on_signal)
-    parser, args = parse_arguments()
+    parser, args = parse_arguments(argv)
     try:
         if args.merge:
             merge(args.merge)

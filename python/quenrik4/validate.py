@@ -1,4 +1,3 @@
-#!/usr/bin/python3
 """Compares the model's cross sections with measured excitation functions.
 
 usage: tools/validate [options]
@@ -57,8 +56,6 @@ standard error, no file written).
 """
 
 import argparse
-import importlib.machinery
-import importlib.util
 import json
 import math
 import os
@@ -68,14 +65,19 @@ import sys
 import tempfile
 from pathlib import Path
 
-REPOSITORY = Path(__file__).resolve().parent.parent
-MEASURED = REPOSITORY / "data" / "measured"
-BARRIERS = REPOSITORY / "data" / "ETF2_SkM.txt"
-COMPARISON = REPOSITORY / "data" / "proximity-1977.txt"
-MASSES = REPOSITORY / "data" / "Mexcess.WS4"
-REACTIONS = REPOSITORY / "data" / "reactions.txt"
-REPORT = REPOSITORY / "docs"
-ORIENTED = REPOSITORY / "data" / "oriented-barriers.txt"
+from . import _cli, _tables
+from ._cli import BadInput, Failure, OneLineParser, write_atomically
+from ._measured import QUANTITIES, SHAPES, read_sets
+from ._tables import shown
+
+MEASURED = _tables.shipped("measured")
+BARRIERS = _tables.shipped(_tables.BARRIER_TABLE)
+COMPARISON = _tables.shipped("proximity-1977.txt")
+MASSES = _tables.shipped(_tables.MASS_TABLE)
+REACTIONS = _tables.shipped("reactions.txt")
+# The report lives beside the sources; an installed copy writes it into ./docs.
+REPORT = _tables.checkout() / "docs" if _tables.checkout() else Path("docs")
+ORIENTED = _tables.shipped("oriented-barriers.txt")
 # The cross section of one orientation, docs/model.md section 9.
 CHOICES = ("single", "empirical", "reduced")
 DEFAULT_CHOICE = "reduced"  # capture_oriented's default, chosen on these figures
@@ -91,115 +93,6 @@ SHIFT_GRID = 1.0
 SHIFT_TOLERANCE = 1e-4
 # Central difference for dcalc/dE in the chi2 of points with energy errors, MeV.
 ENERGY_STEP = 0.01
-HEADER_KEYS = ("reaction", "nuclei", "quantity", "target", "reference", "exfor", "conversion", "columns")
-QUANTITIES = ("fusion", "capture", "fission")
-SHAPES = ("spherical", "deformed")
-
-
-class BadInput(Exception):
-    """One line for standard error; exit status 2."""
-
-
-class Failure(Exception):
-    """One line for standard error; exit status 1."""
-
-
-class DataSet:
-    """One measured excitation function: its header and its points (Ecm in MeV, mb)."""
-
-    def __init__(self, path, header, columns):
-        import numpy as np
-
-        self.path = Path(path)
-        self.reaction = header["reaction"]
-        self.nuclei = tuple(header["nuclei"])
-        self.quantity = header["quantity"]
-        self.target = header["target"]
-        self.reference = header["reference"]
-        self.exfor = header["exfor"]
-        self.caveats = header.get("caveat", [])
-        self.E, self.sigma, self.d_sigma, self.d_E = (np.array(c, dtype=float) for c in columns)
-
-    @property
-    def name(self):
-        return self.path.stem
-
-    @property
-    def key(self):
-        """The reaction's name without blanks, as --only takes it: 48Ca+208Pb."""
-        return "".join(self.reaction.split())
-
-    def __len__(self):
-        return len(self.E)
-
-    @classmethod
-    def read(cls, path):
-        header, columns = {}, ([], [], [], [])
-        width = None
-        try:
-            lines = Path(path).read_text(encoding="utf-8").splitlines()
-        except (OSError, UnicodeDecodeError) as error:
-            raise BadInput(f"{path}: {getattr(error, 'strerror', None) or error}") from None
-        for number, line in enumerate(lines, 1):
-            where = f"{path}, line {number}"
-            if line.startswith("#"):
-                key, colon, value = line[1:].partition(":")
-                key, value = key.strip(), value.strip()
-                if not colon:
-                    continue
-                if key == "caveat":
-                    header.setdefault("caveat", []).append(value)
-                elif key in HEADER_KEYS:
-                    header[key] = value
-                continue
-            fields = line.split()
-            if not fields:
-                continue
-            if len(fields) not in (3, 4) or (width is not None and len(fields) != width):
-                raise BadInput(f"{where}: expected Ecm sigma d_sigma [d_E] in every line alike, found "
-                               f"{len(fields)} fields")
-            width = len(fields)
-            try:
-                values = [float(field) for field in fields]
-            except ValueError:
-                raise BadInput(f"{where}: a field is not a number") from None
-            if not all(math.isfinite(v) for v in values) or values[0] <= 0.0 or min(values[2:]) < 0.0:
-                raise BadInput(f"{where}: the energy must be positive and the errors not negative")
-            for column, value in zip(columns, values + [0.0] * (4 - len(values))):
-                column.append(value)
-        missing = [key for key in HEADER_KEYS if key not in header]
-        if missing:
-            raise BadInput(f"{path}: no '# {missing[0]}:' line in the header")
-        try:
-            nuclei = [int(field) for field in header["nuclei"].split()]
-        except ValueError:
-            nuclei = []
-        if len(nuclei) != 4:
-            raise BadInput(f"{path}: '# nuclei:' must give A1 Z1 A2 Z2, found {header['nuclei']!r}")
-        header["nuclei"] = nuclei
-        for key, allowed in (("quantity", QUANTITIES), ("target", SHAPES)):
-            if header[key] not in allowed:
-                raise BadInput(f"{path}: '# {key}: {header[key]}' is none of {', '.join(allowed)}")
-        if not columns[0]:
-            raise BadInput(f"{path}: no data lines")
-        return cls(path, header, columns)
-
-
-def read_sets(folder, only=None):
-    folder = Path(folder)
-    if not folder.is_dir():
-        raise BadInput(f"{folder}: not a folder of measured data sets")
-    sets = [DataSet.read(path) for path in sorted(folder.glob("*.dat"))]
-    if only is not None:
-        wanted = "".join(only.split()).lower()
-        sets = [s for s in sets if s.key.lower() == wanted]
-        if not sets:
-            raise BadInput(f"--only {only}: no measured set of that reaction in {folder}")
-    if not sets:
-        raise BadInput(f"{folder}: no measured data sets (*.dat)")
-    # Light systems first, as the tables of the report read best.
-    sets.sort(key=lambda s: (s.nuclei[1] * s.nuclei[3], s.nuclei, s.name))
-    return sets
 
 
 def best_shift(E, sigma, d_sigma, model):
@@ -303,26 +196,6 @@ def overall(results):
     return figures
 
 
-def import_module():
-    """The quenrik4 module, searched for as tools/fit searches for it."""
-    loader = importlib.machinery.SourceFileLoader("fit_tool", str(REPOSITORY / "tools" / "fit"))
-    fit = importlib.util.module_from_spec(importlib.util.spec_from_loader("fit_tool", loader))
-    loader.exec_module(fit)
-    try:
-        return fit.import_module()
-    except fit.Failure as error:
-        raise Failure(str(error)) from None
-
-
-def shown(path):
-    """A path as the report names it: from the top of the repository where it lies inside."""
-    path = Path(path).resolve()
-    try:
-        return str(path.relative_to(REPOSITORY))
-    except ValueError:
-        return str(path)
-
-
 def marked_reasons(reactions_file):
     """The comments of data/reactions.txt that say why a reaction has no record, by (A1, Z1, A2, Z2)."""
     reasons = {}
@@ -358,16 +231,15 @@ class Table:
     def run(self, data):
         """(the capture result or None, the reason there is none)."""
         try:
+            status, parameters = self.barriers.find(*data.nuclei)
+            if status == self.quenrik4.BarrierStatus.shallow:
+                return None, f"pocket too shallow in {self.path.name} (Bcap = {parameters[3]!r} MeV < 1 MeV)"
+            if status == self.quenrik4.BarrierStatus.unavailable:
+                reason = self.reasons.get(data.nuclei) or self.reasons.get(data.nuclei[2:] + data.nuclei[:2])
+                return None, f"no record in {self.path.name}" + (f": {reason}" if reason else "")
             return self.quenrik4.capture(*data.nuclei, masses=self.masses, barriers=self.barriers), None
         except self.quenrik4.CaptureError as error:
-            message = str(error).strip()
-        if message.startswith("Capture pocket too shallow"):
-            detail = message.partition("(")[2].partition(";")[0]
-            return None, f"pocket too shallow in {self.path.name} ({detail} < 1 MeV)"
-        if message.startswith("The barrier parameters"):
-            reason = self.reasons.get(data.nuclei) or self.reasons.get(data.nuclei[2:] + data.nuclei[:2])
-            return None, f"no record in {self.path.name}" + (f": {reason}" if reason else "")
-        return None, message
+            return None, str(error).strip()
 
     def bare(self, data):
         """VBass, Q and the missing nuclei, which need no barrier: any parameters do."""
@@ -960,25 +832,6 @@ def draw(main_path, main, other_path, other, folder):
     return [final for _, final in written]
 
 
-def write_atomically(path, text):
-    path = Path(path)
-    path.parent.mkdir(parents=True, exist_ok=True)
-    partial = path.with_name(f".{path.name}.partial")
-    try:
-        partial.write_text(text, encoding="utf-8")
-        os.replace(partial, path)
-    except BaseException:
-        partial.unlink(missing_ok=True)
-        raise
-
-
-class OneLineParser(argparse.ArgumentParser):
-    """A usage error is one line on standard error and status 2."""
-
-    def error(self, message):
-        self.exit(2, f"validate: {message} (see {self.prog} --help)\n")
-
-
 def parse_arguments(argv):
     parser = OneLineParser(prog="tools/validate", usage="tools/validate [options]",
                            description=__doc__.split("\n\n", 2)[2],
@@ -1017,7 +870,7 @@ def main(argv=None):
         except ImportError:
             raise Failure("numpy was not found (Debian: apt-get install python3-numpy)") from None
         sets = read_sets(args.measured, args.only)
-        quenrik4 = import_module()
+        quenrik4 = _cli.core()
         try:
             masses = quenrik4.MassTable(args.masses)
         except quenrik4.CaptureError as error:

@@ -1,6 +1,9 @@
 # Installs the build into a prefix inside it, then configures, builds and runs
 # a consumer program against the installed package and its tables only.
-#   cmake -DBUILD=dir -DSOURCE=consumer -DWORK=dir -DCXX=compiler -DFLAGS=... -DDATA=dir -P consume.cmake
+# With PYTHON, also the installed Python package: it imports from the prefix
+# alone and its tools read the installed tables.
+#   cmake -DBUILD=dir -DSOURCE=consumer -DWORK=dir -DCXX=compiler -DFLAGS=... -DDATA=dir
+#         [-DPYTHON=python3 -DPYTHON_DIR=lib/python3/dist-packages -DVERSION=x.y.z] -P consume.cmake
 file(REMOVE_RECURSE ${WORK})
 function(step)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
@@ -36,3 +39,20 @@ foreach(installed bin/quenrik4 include/quenrik4/capture.hpp)
     message(FATAL_ERROR "not installed: ${installed}")
   endif()
 endforeach()
+
+if(PYTHON)
+  set(ENV{PYTHONPATH} ${WORK}/prefix/${PYTHON_DIR})
+  set(ENV{PYTHONDONTWRITEBYTECODE} 1)
+  step(${PYTHON} -c "import quenrik4, quenrik4._tables as t\nprint(quenrik4.__version__, t.Path(quenrik4.__file__).resolve(), \
+t.shipped('ETF2_SkM.txt').resolve(), t.find_program('quenrik4', 'src'), sep='\\n')")
+  file(REAL_PATH ${WORK}/prefix prefix)
+  set(expected "${VERSION}\n${prefix}/${PYTHON_DIR}/quenrik4/__init__.py\n${prefix}/share/quenrik4/ETF2_SkM.txt\n${prefix}/bin/quenrik4\n")
+  if(NOT output STREQUAL expected)
+    message(FATAL_ERROR "the installed package: expected\n${expected}found\n${output}")
+  endif()
+  # The validation of one reaction from the installed measured set and tables.
+  step(${PYTHON} -m quenrik4.validate --only 48Ca+208Pb)
+  if(NOT output MATCHES "barrier table ${prefix}/share/quenrik4/ETF2_SkM.txt: median")
+    message(FATAL_ERROR "the installed validate did not read the installed tables:\n${output}")
+  endif()
+endif()

@@ -1,10 +1,10 @@
-"""What the pytest suites of the tools share: a tool loaded as a module, the
-quenrik4 module with the shipped mass table (a test that needs them skips when
-the module is not built), and a tool run in a folder of the test's own."""
+"""What the pytest suites of the tools share: the quenrik4 package as the
+tools find it, its compiled core with the shipped mass table (a test that
+needs them skips when the core is not built), a script of the checkout read
+as a module, and a tool run in a folder of the test's own."""
 
-import importlib.machinery
-import importlib.util
 import os
+import runpy
 import subprocess
 import sys
 from pathlib import Path
@@ -12,24 +12,21 @@ from pathlib import Path
 import pytest
 
 ROOT = Path(__file__).resolve().parents[2]
+runpy.run_path(str(ROOT / "tools" / "launch.py"))["find_package"]()
+
+from quenrik4 import _cli  # noqa: E402  (found just above)
 
 
-def load(name, path):
-    loader = importlib.machinery.SourceFileLoader(name, str(path))
-    module = importlib.util.module_from_spec(importlib.util.spec_from_loader(name, loader))
-    loader.exec_module(module)
-    return module
-
-
-# Its search for the quenrik4 module is the one every tool uses.
-fit_tool = load("fit_tool", ROOT / "tools" / "fit")
+def script(path):
+    """The names a Python script of the checkout defines, its main() not run."""
+    return type("Script", (), runpy.run_path(str(path), run_name=Path(path).name))
 
 
 @pytest.fixture(scope="module")
 def quenrik4():
     try:
-        return fit_tool.import_module()
-    except fit_tool.Failure as error:
+        return _cli.core()
+    except _cli.Failure as error:
         pytest.skip(str(error))
 
 

@@ -15,7 +15,8 @@ from pathlib import Path
 
 import numpy as np
 import pytest
-from conftest import load, run_tool
+from conftest import run_tool, script
+from quenrik4 import _fitting, _measured, _model, _reaction
 
 ROOT = Path(__file__).resolve().parents[2]
 FIT = ROOT / "tools" / "fit"
@@ -23,9 +24,7 @@ EXAMPLE = ROOT / "data" / "examples" / "synthetic-48Ca-208Pb.dat"
 REACTION = ("48", "20", "208", "82")
 
 
-fit = load("fit_tool", FIT)
-fit.numerics()
-synthetic = load("make_synthetic", ROOT / "data" / "examples" / "make-synthetic")
+synthetic = script(ROOT / "data" / "examples" / "make-synthetic")
 
 
 run_fit = functools.partial(run_tool, FIT)
@@ -36,7 +35,7 @@ def model_points(capture, truth, energies, relative_error, seed):
     E, sigma, d_sigma = synthetic.synthetic_points(capture, truth, energies, relative_error, seed)
     if relative_error == 0.0:
         d_sigma = synthetic.RELATIVE_ERROR * sigma
-    return fit.Points(E, sigma, d_sigma, np.zeros_like(E))
+    return _measured.Points(E, sigma, d_sigma, np.zeros_like(E))
 
 
 def points_from_model(masses, quenrik4, truth, relative_error, seed):
@@ -50,14 +49,14 @@ START = dict(synthetic.TRUTH, B0=183.7664, hw0=3.4930)
 
 
 def bounds(start, free):
-    return fit.parameter_bounds({}, free, start, fit.Reaction(48, 20, 208, 82))
+    return _fitting.parameter_bounds({}, free, start, _reaction.Reaction(48, 20, 208, 82))
 
 
 def test_pulls_of_B0_and_hw0_over_20_seeds(quenrik4, masses):
     pulls = {"B0": [], "hw0": []}
     for seed in range(1, 21):
         points = points_from_model(masses, quenrik4, synthetic.TRUTH, synthetic.RELATIVE_ERROR, seed)
-        result = fit.fit(quenrik4, fit.Reaction(48, 20, 208, 82), points, masses, START, ["B0", "hw0"],
+        result = _fitting.fit(quenrik4, _reaction.Reaction(48, 20, 208, 82), points, masses, START, ["B0", "hw0"],
                          bounds(START, ["B0", "hw0"]))
         assert result.converged, (seed, result.message)
         for name, pull in pulls.items():
@@ -75,7 +74,7 @@ def test_pulls_of_B0_and_hw0_over_20_seeds(quenrik4, masses):
 def test_noise_free_data_give_back_the_truth(quenrik4, masses, free):
     points = points_from_model(masses, quenrik4, synthetic.TRUTH, 0.0, 1)
     start = dict(START, R0=12.0) if "R0" in free else dict(START, hw0=synthetic.TRUTH["hw0"])
-    result = fit.fit(quenrik4, fit.Reaction(48, 20, 208, 82), points, masses, start, free, bounds(start, free))
+    result = _fitting.fit(quenrik4, _reaction.Reaction(48, 20, 208, 82), points, masses, start, free, bounds(start, free))
     assert result.converged, result.message
     for name in free:
         assert abs(result.best[name] - synthetic.TRUTH[name]) < 1e-4, (name, result.best)
@@ -85,7 +84,7 @@ def test_noise_free_data_give_back_the_truth(quenrik4, masses, free):
 def test_energy_errors_widen_each_point_by_the_model_slope(quenrik4, masses):
     points = points_from_model(masses, quenrik4, synthetic.TRUTH, synthetic.RELATIVE_ERROR, 5)
     points.d_E[:] = 0.5
-    model = fit.Model(quenrik4, fit.Reaction(48, 20, 208, 82), masses, synthetic.TRUTH, ["B0"])
+    model = _model.Model(quenrik4, _reaction.Reaction(48, 20, 208, 82), masses, synthetic.TRUTH, ["B0"])
     residuals = model.residuals([synthetic.TRUTH["B0"]], points)
 
     result = quenrik4.capture(48, 20, 208, 82, masses=masses, **synthetic.TRUTH)
@@ -320,9 +319,9 @@ def shifted(quenrik4, masses, tmp_path_factory):
 def test_oriented_noise_free_data_give_back_the_shift(quenrik4, masses):
     # The fast single distribution: the shift is the same parameter in every one.
     points, table = oriented_points(quenrik4, masses, "single", 0.0, 1)
-    model = fit.OrientedModel(quenrik4, fit.Reaction(48, 20, 238, 92), masses, quenrik4.OrientedBarrierTable(table),
+    model = _model.OrientedModel(quenrik4, _reaction.Reaction(48, 20, 238, 92), masses, quenrik4.OrientedBarrierTable(table),
                               "single")
-    result = fit.fit_model(model, points, {"dB0": (-10.0, 10.0)})
+    result = _fitting.fit_model(model, points, {"dB0": (-10.0, 10.0)})
     assert result.converged and not result.failures(), result.message
     assert abs(result.best["dB0"] - SHIFT) < 1e-4 and result.chi2 < 1e-12, result.best
 
@@ -352,19 +351,19 @@ def test_oriented_refusals(quenrik4, shifted, tmp_path, options, reaction, statu
 
 
 def test_oriented_shift_and_beta2_of_the_target_come_back(quenrik4, masses):
-    tool = fit.find_barrier_tool(os.environ.get("QUENRIK4_BARRIERS_EXE"))
+    tool = _model.find_barrier_tool(os.environ.get("QUENRIK4_BARRIERS_EXE"))
     if not tool:
         pytest.skip("quenrik4-barriers is not built")
-    reaction = fit.Reaction(48, 20, 238, 92)
-    deformations = fit.nucleus_2_deformation(reaction)
+    reaction = _reaction.Reaction(48, 20, 238, 92)
+    deformations = _model.nucleus_2_deformation(reaction)
     assert deformations["beta2"] == 0.215
 
     def model():
-        return fit.OrientedModel(quenrik4, reaction, masses, None, "single", ["dB0", "beta2"], deformations, tool)
+        return _model.OrientedModel(quenrik4, reaction, masses, None, "single", ["dB0", "beta2"], deformations, tool)
 
     sigma = model().evaluate({"dB0": 1.0, "beta2": 0.25}).sigma_at(np.arange(170.0, 206.0, 2.0))
-    points = fit.Points(np.arange(170.0, 206.0, 2.0), sigma, 0.1 * sigma, np.zeros_like(sigma))
-    result = fit.fit_model(model(), points, {"dB0": (-10.0, 10.0), "beta2": (0.02, 0.5)})
+    points = _measured.Points(np.arange(170.0, 206.0, 2.0), sigma, 0.1 * sigma, np.zeros_like(sigma))
+    result = _fitting.fit_model(model(), points, {"dB0": (-10.0, 10.0), "beta2": (0.02, 0.5)})
     assert result.converged and not result.failures(), result.message
     # The generator's barriers are rounded to 1e-4 MeV: not to the last digit,
     # but far inside the errors (0.9 MeV and 0.02, strongly correlated).

@@ -230,15 +230,21 @@ class ReactionLists(unittest.TestCase):
             self.assertIn(text, done.stdout)
 
     def test_defaults_find_the_program_and_the_tables(self):
+        # A copy of the package whose tables and programs are the fixture's, as
+        # an installed one's are the prefix's share/quenrik4 and bin.
+        package = next(Path(folder) / "quenrik4" for folder in os.environ["PYTHONPATH"].split(os.pathsep)
+                       if (Path(folder) / "quenrik4" / "__init__.py").is_file())
         with tempfile.TemporaryDirectory() as folder:
             root = Path(folder)
-            (root / "tools").mkdir()
-            shutil.copy(SCAN, root / "tools" / "scan")
-            shutil.copytree(FIXTURES, root / "data")
+            shutil.copytree(package, root / "python" / "quenrik4")
             (root / "bin").mkdir()
             os.symlink(EXE, root / "bin" / "quenrik4")
-            done = subprocess.run([sys.executable, root / "tools" / "scan", root / "data" / "reactions.txt"],
-                                  capture_output=True, env=dict(os.environ, PATH=f"{root / 'bin'}:/usr/bin:/bin"))
+            (root / "python" / "quenrik4" / "_paths.py").write_text(
+                f"from pathlib import Path\nCHECKOUT = BUILD = None\nDATA = Path({str(FIXTURES)!r})\n"
+                f"BIN = Path({str(root / 'bin')!r})\n")
+            done = subprocess.run([sys.executable, "-m", "quenrik4.scan", FIXTURES / "reactions.txt"],
+                                  capture_output=True, env=dict(os.environ, PYTHONPATH=str(root / "python"),
+                                                                PATH="/usr/bin:/bin"))
         self.assertEqual(done.returncode, 0, done.stderr.decode())
         self.assertEqual([r["status"] for r in rows(done)], ["ok", "ok", "shallow pocket", "missing"])
 

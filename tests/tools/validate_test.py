@@ -15,7 +15,9 @@ from pathlib import Path
 
 import numpy as np
 import pytest
-from conftest import load, run_tool
+from conftest import run_tool
+from quenrik4 import validate
+from quenrik4._measured import DataSet
 
 ROOT = Path(__file__).resolve().parents[2]
 VALIDATE = ROOT / "tools" / "validate"
@@ -32,7 +34,6 @@ HEADER = """\
 """
 
 
-validate = load("validate_tool", VALIDATE)
 run = functools.partial(run_tool, VALIDATE)
 
 
@@ -57,7 +58,7 @@ def test_data_made_by_the_model_give_back_the_shift(quenrik4, masses, tmp_path, 
     result = quenrik4.capture(*nuclei, masses=masses, barriers=str(ROOT / "data" / "ETF2_SkM.txt"))
     # Every region, no point on a border: 0.925 to 1.145 VBass.
     E = np.linspace(0.925, 1.145, 23) * result.VBass
-    data = validate.DataSet.read(write_set(tmp_path, reaction, nuclei, E, result.sigma_at(E - shift)))
+    data = DataSet.read(write_set(tmp_path, reaction, nuclei, E, result.sigma_at(E - shift)))
     figures = validate.evaluate(data, result.sigma_at, result.VBass)
 
     assert [figures["regions"][name]["points"] for name in validate.REGIONS] == [6, 6, 11]
@@ -148,9 +149,9 @@ GOOD = HEADER.format(reaction="48Ca + 208Pb", nuclei="48 20 208 82", target="sph
     (GOOD.replace("# target: spherical\n", ""), [], "x.dat: no '# target:' line in the header"),
     (GOOD.replace("spherical", "prolate"), [], "x.dat: '# target: prolate' is none of spherical, deformed"),
     (GOOD.replace("48 20 208 82", "48 20 208"), [], "x.dat: '# nuclei:' must give A1 Z1 A2 Z2"),
-    (GOOD + "185 20 2\n", [], "x.dat, line 11: expected Ecm sigma d_sigma [d_E] in every line alike, found 3"),
-    (GOOD + "185 twenty 2 0.5\n", [], "x.dat, line 11: a field is not a number"),
-    (GOOD + "185 20 -2 0.5\n", [], "x.dat, line 11: the energy must be positive and the errors not negative"),
+    (GOOD + "185 20\n", [], "x.dat, line 11: expected E sigma d_sigma [d_E], found 2 fields"),
+    (GOOD + "185 twenty 2 0.5\n", [], "x.dat, line 11: 'twenty' is not a number"),
+    (GOOD + "185 20 -2 0.5\n", [], "x.dat, line 11: the error of sigma must be positive, found -2"),
     (GOOD.replace("180 10 1 0.5\n", ""), [], "x.dat: no data lines"),
     (GOOD.replace("48 20 208 82", "48 20 208 120"), [], "x.dat: charge number Z2 = 120 is outside the element table"),
     (GOOD, ["--only", "40Ca+48Ca"], "--only 40Ca+48Ca: no measured set of that reaction in"),
@@ -175,7 +176,7 @@ def test_every_measured_reaction_is_in_the_barrier_tables_list():
         fields = line.split("#", 1)[0].split()
         if len(fields) == 4:
             listed.add(tuple(map(int, fields)))
-    measured = {path.name: validate.DataSet.read(path).nuclei for path in (ROOT / "data" / "measured").glob("*.dat")}
+    measured = {path.name: DataSet.read(path).nuclei for path in (ROOT / "data" / "measured").glob("*.dat")}
     assert measured, "no measured data sets"
     missing = {name: nuclei for name, nuclei in measured.items() if nuclei not in listed}
     assert not missing, f"add these reactions to data/reactions.txt and regenerate the barrier tables: {missing}"

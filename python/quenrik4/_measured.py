@@ -1,0 +1,139 @@
+"""Measured excitation functions: one point per line, E (MeV), sigma,
+d_sigma (mb) and optionally d_E (MeV), separated by blanks or commas, '#'
+starting a comment; the sets of data/measured/ add a header of '# key: value'
+lines naming the reaction and where the numbers come from."""
+
+import math
+from pathlib import Path
+
+try:
+    import numpy as np
+except ImportError:
+    np = None  # the tools' --help needs no numpy; a run asks for it first (_cli.require)
+
+from ._cli import BadInput
+
+HEADER_KEYS = ("reaction", "nuclei", "quantity", "target", "reference", "exfor", "conversion", "columns")
+QUANTITIES = ("fusion", "capture", "fission")
+SHAPES = ("spherical", "deformed")
+
+
+def read_points(lines, name, to_cm=1.0):
+    """(header, columns): the '# key: value' lines at the start of a line
+    (caveat: a list) and E, sigma, d_sigma, d_E, energies times to_cm."""
+    header, columns = {}, ([], [], [], [])
+    for number, line in enumerate(lines, 1):
+        if line.startswith("#"):
+            key, colon, value = line[1:].partition(":")
+            key, value = key.strip(), value.strip()
+            if colon and key == "caveat":
+                header.setdefault("caveat", []).append(value)
+            elif colon and key in HEADER_KEYS:
+                header[key] = value
+            continue
+        fields = line.split("#", 1)[0].replace(",", " ").split()
+        if not fields:
+            continue
+        where = f"{name}, line {number}"
+        if len(fields) not in (3, 4):
+            raise BadInput(f"{where}: expected E sigma d_sigma [d_E], found {len(fields)} fields")
+        values = []
+        for field in fields:
+            try:
+                value = float(field)
+            except ValueError:
+                value = math.nan
+            if not math.isfinite(value):
+                raise BadInput(f"{where}: {field!r} is not a number")
+            values.append(value)
+        E, sigma, d_sigma, d_E = values + [0.0] * (4 - len(values))
+        if E <= 0.0:
+            raise BadInput(f"{where}: the energy must be positive, found {fields[0]}")
+        if sigma < 0.0:
+            raise BadInput(f"{where}: the cross section must not be negative, found {fields[1]}")
+        if d_sigma <= 0.0:
+            raise BadInput(f"{where}: the error of sigma must be positive, found {fields[2]}")
+        if d_E < 0.0:
+            raise BadInput(f"{where}: the error of E must not be negative, found {fields[3]}")
+        for column, value in zip(columns, (E * to_cm, sigma, d_sigma, d_E * to_cm)):
+            column.append(value)
+    return header, columns
+
+
+class Points:
+    """The measured points, energies already in the centre-of-mass frame."""
+
+    def __init__(self, E, sigma, d_sigma, d_E):
+        self.E, self.sigma, self.d_sigma, self.d_E = (np.array(a, dtype=float) for a in (E, sigma, d_sigma, d_E))
+
+    def __len__(self):
+        return len(self.E)
+
+    @classmethod
+    def read(cls, lines, name, to_cm=1.0):
+        return cls(*read_points(lines, name, to_cm)[1])
+
+
+class DataSet(Points):
+    """One set of data/measured/: its header and its points (Ecm in MeV, mb)."""
+
+    def __init__(self, path, header, columns):
+        super().__init__(*columns)
+        self.path = Path(path)
+        self.reaction = header["reaction"]
+        self.nuclei = tuple(header["nuclei"])
+        self.quantity = header["quantity"]
+        self.target = header["target"]
+        self.reference = header["reference"]
+        self.exfor = header["exfor"]
+        self.caveats = header.get("caveat", [])
+
+    @property
+    def name(self):
+        return self.path.stem
+
+    @property
+    def key(self):
+        """The reaction's name without blanks, as --only takes it: 48Ca+208Pb."""
+        return "".join(self.reaction.split())
+
+    @classmethod
+    def read(cls, path):
+        try:
+            lines = Path(path).read_text(encoding="utf-8").splitlines()
+        except (OSError, UnicodeDecodeError) as error:
+            raise BadInput(f"{path}: {getattr(error, 'strerror', None) or error}") from None
+        header, columns = read_points(lines, path)
+        missing = [key for key in HEADER_KEYS if key not in header]
+        if missing:
+            raise BadInput(f"{path}: no '# {missing[0]}:' line in the header")
+        try:
+            nuclei = [int(field) for field in header["nuclei"].split()]
+        except ValueError:
+            nuclei = []
+        if len(nuclei) != 4:
+            raise BadInput(f"{path}: '# nuclei:' must give A1 Z1 A2 Z2, found {header['nuclei']!r}")
+        header["nuclei"] = nuclei
+        for key, allowed in (("quantity", QUANTITIES), ("target", SHAPES)):
+            if header[key] not in allowed:
+                raise BadInput(f"{path}: '# {key}: {header[key]}' is none of {', '.join(allowed)}")
+        if not columns[0]:
+            raise BadInput(f"{path}: no data lines")
+        return cls(path, header, columns)
+
+
+def read_sets(folder, only=None):
+    folder = Path(folder)
+    if not folder.is_dir():
+        raise BadInput(f"{folder}: not a folder of measured data sets")
+    sets = [DataSet.read(path) for path in sorted(folder.glob("*.dat"))]
+    if only is not None:
+        wanted = "".join(only.split()).lower()
+        sets = [s for s in sets if s.key.lower() == wanted]
+        if not sets:
+            raise BadInput(f"--only {only}: no measured set of that reaction in {folder}")
+    if not sets:
+        raise BadInput(f"{folder}: no measured data sets (*.dat)")
+    # Light systems first, as the tables of the report read best.
+    sets.sort(key=lambda s: (s.nuclei[1] * s.nuclei[3], s.nuclei, s.name))
+    return sets

@@ -1,0 +1,83 @@
+"""The orientation average that tools/plot --oriented draws beside a run.
+
+usage: python3 -m quenrik4.plot TABLE MASSES FOLDER A1 SYMBOL1 A2 SYMBOL2
+
+For the reaction A1 SYMBOL1 + A2 SYMBOL2 (the run's header names its nuclei
+by element symbol), from the orientation table TABLE and the mass table
+MASSES: FOLDER/oriented, Ecm (MeV) and the averaged cross section (mb) on the
+0.1 MeV grid, and FOLDER/histogram, the orientations' barriers B0 at the
+centres of round bins with the fraction of the weight in each. Standard
+output: tip B0, side B0, weighted mean B0, the mean barrier of the averaged
+distribution (MeV), the bin width and the distribution's name.
+
+example:
+  python3 -m quenrik4.plot data/oriented-barriers.txt data/Mexcess.WS4 /tmp/work 48 Ca 238 U
+
+Exit status: 0 done, 1 with one line on standard error: the compiled core
+missing, an element beyond the table, a reaction the table lacks.
+"""
+
+import math
+import sys
+
+from . import _cli
+from ._model import tip_and_side
+from ._reaction import SYMBOLS
+
+
+def round_bin_width(low, high, bins=30):
+    """The smallest of 1, 2 or 5 times a power of ten giving at most `bins` bins from low to high."""
+    return next(w for w in (m * 10.0 ** e for e in range(-2, 4) for m in (1, 2, 5)) if high - low <= bins * w)
+
+
+def oriented_figures(table, masses, out, A1, symbol1, A2, symbol2):
+    try:
+        quenrik4 = _cli.core()
+    except _cli.Failure as error:
+        raise _cli.Failure(f"--oriented: {error}") from None
+    try:
+        Z1, Z2 = SYMBOLS.index(symbol1) + 1, SYMBOLS.index(symbol2) + 1
+    except ValueError:
+        raise _cli.Failure(f"the run's header names an element ({symbol1} or {symbol2}) beyond the element "
+                           "table") from None
+    try:
+        r = quenrik4.capture_oriented(int(A1), Z1, int(A2), Z2, barriers=table, masses=masses)
+    except quenrik4.CaptureError as error:
+        raise _cli.Failure(f"{A1}{symbol1} + {A2}{symbol2}: {str(error).strip()} ({table})") from None
+    with open(f"{out}/oriented", "w") as stream:
+        for E, sigma in zip(r.energies, r.sigma):
+            stream.write(f"{E:.3f} {sigma:.9e}\n")
+    used = [row for row in r.orientations if row[4] == row[4]]
+    weight = sum(row[2] for row in used)
+    tip, side = tip_and_side(used)
+    mean = sum(row[2] * row[4] for row in used) / weight
+    width = round_bin_width(min(row[4] for row in used), max(row[4] for row in used))
+    bins = {}
+    for row in used:
+        k = math.floor(row[4] / width + 0.5)
+        bins[k] = bins.get(k, 0.0) + row[2] / weight
+    with open(f"{out}/histogram", "w") as stream:
+        for k in sorted(bins):
+            stream.write(f"{k * width:.4f} {bins[k]:.6e}\n")
+    return f"{tip:.3f} {side:.3f} {mean:.3f} {r.mean_barrier:.3f} {width:g} {r.distribution}"
+
+
+def main(argv=None):
+    argv = sys.argv[1:] if argv is None else argv
+    if argv and argv[0] in ("-h", "--help"):
+        print(__doc__)
+        return 0
+    if len(argv) != 7:
+        print("plot: expected TABLE MASSES FOLDER A1 SYMBOL1 A2 SYMBOL2 (see python3 -m quenrik4.plot --help)",
+              file=sys.stderr)
+        return 2
+    try:
+        print(oriented_figures(*argv))
+    except _cli.Failure as error:
+        print(error, file=sys.stderr)
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
