@@ -44,15 +44,14 @@ import sys
 import tempfile
 from pathlib import Path
 
-from . import _tables
+from . import _cli, _tables
+from ._measured import QUANTITIES, SHAPES
 
 DEFAULT_MANIFEST = _tables.shipped("measured") / "sets.txt"
 DEFAULT_MASSES = _tables.shipped("Mexcess.WS4")
 
 ENERGY_UNITS = {"EV": 1e-6, "KEV": 1e-3, "MEV": 1.0, "GEV": 1e3}
 SIGMA_UNITS = {"NB": 1e-6, "MU-B": 1e-3, "MB": 1.0, "B": 1e3}
-QUANTITIES = ("fusion", "capture", "fission")
-SHAPES = ("spherical", "deformed")
 # Errors taken for d_sigma when the manifest names none, in this order.
 ERROR_HEADINGS = ("DATA-ERR", "ERR-T", "ERR-S")
 
@@ -306,29 +305,27 @@ def factor(unit, units, what, where, number):
 
 
 class MassTable:
-    """Mass excesses (MeV) of the program's table, read when first needed."""
+    """Mass excesses (MeV) of the program's table, read by the program's own
+    reader (the first record of a nucleus counts) when first needed."""
 
     def __init__(self, path):
         self.path = path
-        self.delta = None
+        self.table = None
 
     def __call__(self, A, Z, where, number):
-        if self.delta is None:
-            self.delta = {}
-            try:
-                text = self.path.read_text(encoding="ascii")
-            except OSError as e:
-                raise BadInput(where, number, f"excitation energy needs the mass table: {e.strerror}: {self.path}")
-            for k, line in enumerate(text.splitlines(), 1):
-                f = line.split()
-                try:
-                    a, z, formula, evaluated = int(f[0]), int(f[1]), float(f[2]), float(f[3])
-                except (ValueError, IndexError):
-                    raise BadInput(self.path.name, k, "not a record 'A Z formula evaluated'")
-                self.delta[(a, z)] = evaluated if evaluated != 0.0 else formula
-        if (A, Z) not in self.delta:
+        try:
+            quenrik4 = _cli.core()
+        except _cli.Failure as error:
+            raise BadInput(where, number, f"excitation energy needs the mass table: {error}") from None
+        try:
+            if self.table is None:
+                self.table = quenrik4.MassTable(str(self.path))
+            return self.table.mass_excess(A, Z)
+        except quenrik4.CaptureError as error:
+            message = str(error).strip()
+        if message.startswith("no mass excess"):
             raise BadInput(where, number, f"no mass excess for A={A} Z={Z} in {self.path.name}")
-        return self.delta[(A, Z)]
+        raise BadInput(where, number, f"excitation energy needs the mass table: {message}")
 
 
 def convert(sub, plan, header, masses):
@@ -557,7 +554,7 @@ def write_atomically(path, text):
         raise
 
 
-def main(argv):
+def main(argv=None):
     parser = argparse.ArgumentParser(
         prog="exfor-import", description=__doc__.split("\n", 1)[0],
         formatter_class=argparse.RawDescriptionHelpFormatter, epilog=__doc__.split("\n\n", 2)[2])
@@ -612,4 +609,4 @@ def main(argv):
 
 
 if __name__ == "__main__":
-    sys.exit(main(sys.argv[1:]))
+    sys.exit(main())

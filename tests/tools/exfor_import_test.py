@@ -133,6 +133,15 @@ def test_units_and_frames_are_converted(tmp_path, case):
     assert got == pytest.approx(expected, rel=2e-5)
 
 
+def test_the_first_record_of_a_nucleus_in_the_mass_table_counts_as_in_the_program(tmp_path):
+    # A later 48Ca record of -50 MeV would make Q = -161 MeV and Ecm = 181 MeV.
+    masses = MASSES + "  48   20    -49.000   -50.000000\n"
+    exc = entry(["E-EXC", "DATA", "DATA-ERR"], ["MEV", "MB", "MB"], [[20.0, 1.0, 0.1]])
+    done, out = import_one(tmp_path, exc, masses=masses)
+    assert done.returncode == 0, done.stderr
+    assert points(out)[0][0] == pytest.approx(175.0, rel=1e-9)
+
+
 def test_pointer_picks_its_columns_and_the_entry_header_common_holds_for_every_subentry(tmp_path):
     # Two REACTIONs with pointers 1 and 2: DATA 1 / DATA 2, the energy shared;
     # the cross-section error stands in COMMON of subentry 001 only.
