@@ -131,7 +131,8 @@ def test_reactions_without_a_usable_record_are_named_not_fatal(quenrik4, tmp_pat
     status, out, err = run(tmp_path, "--json", "--measured", measured, "--barriers", table)
     assert status == 0, err
     sets = {s["reaction"]: s for s in json.loads(out)["tables"][0]["sets"]}
-    assert sets["48Ca + 208Pb"]["figures"] is None and "pocket too shallow" in sets["48Ca + 208Pb"]["reason"]
+    assert sets["48Ca + 208Pb"]["figures"] is None
+    assert sets["48Ca + 208Pb"]["reason"] == "pocket too shallow in table.txt (Bcap = 0.5 MeV < 1 MeV)"
     assert sets["40Ca + 40Ca"]["figures"] is None and "no record in table.txt" in sets["40Ca + 40Ca"]["reason"]
     assert sets["16O + 208Pb"]["figures"]["points"] == 7 and sets["16O + 208Pb"]["reason"] is None
     # Bass's barrier needs no record.
