@@ -1,26 +1,24 @@
-"""The orientation average that tools/plot --oriented draws beside a run.
+"""The pictures of quenrik4 runs: tools/plot, python3 -m quenrik4.plot.
 
-usage: python3 -m quenrik4.plot TABLE MASSES FOLDER A1 SYMBOL1 A2 SYMBOL2
-
-For the reaction A1 SYMBOL1 + A2 SYMBOL2 (the run's header names its nuclei
-by element symbol), from the orientation table TABLE and the mass table
-MASSES: FOLDER/oriented, Ecm (MeV) and the averaged cross section (mb) on the
-0.1 MeV grid, and FOLDER/histogram, the orientations' barriers B0 at the
-centres of round bins with the fraction of the weight in each. Standard
-output: tip B0, side B0, weighted mean B0, the mean barrier of the averaged
-distribution (MeV), the bin width and the distribution's name.
-
-example:
-  python3 -m quenrik4.plot data/oriented-barriers.txt data/Mexcess.WS4 /tmp/work 48 Ca 238 U
-
-Exit status: 0 done, 1 with one line on standard error: the compiled core
-missing, an element beyond the table, a reaction the table lacks.
+main() runs the drawing script _plot.sh beside this module (bash and gnuplot;
+its --help is the command's) with the shipped tables' folder. For --oriented
+the script asks this module, with --oriented-figures TABLE MASSES FOLDER A1
+SYMBOL1 A2 SYMBOL2, for the orientation average of the run's reaction:
+FOLDER/oriented, Ecm (MeV) and the averaged cross section (mb) on the 0.1 MeV
+grid; FOLDER/histogram, the orientations' barriers B0 at the centres of round
+bins with the fraction of the weight in each; on standard output tip B0, side
+B0, weighted mean B0, the mean barrier of the averaged distribution (MeV), the
+bin width and the distribution's name (status 1 and one line on standard
+error when the core is missing, an element is beyond the table or the table
+lacks the reaction).
 """
 
+import os
+import subprocess
 import math
 import sys
 
-from . import _cli
+from . import _cli, _tables
 from ._model import tip_and_side
 from ._reaction import SYMBOLS
 
@@ -63,20 +61,23 @@ def oriented_figures(table, masses, out, A1, symbol1, A2, symbol2):
 
 
 def main(argv=None):
-    argv = sys.argv[1:] if argv is None else argv
-    if argv and argv[0] in ("-h", "--help"):
-        print(__doc__)
+    argv = sys.argv[1:] if argv is None else list(argv)
+    if argv[:1] == ["--oriented-figures"]:
+        if len(argv) != 8:
+            print("plot: --oriented-figures takes TABLE MASSES FOLDER A1 SYMBOL1 A2 SYMBOL2", file=sys.stderr)
+            return 2
+        try:
+            print(oriented_figures(*argv[1:]))
+        except _cli.Failure as error:
+            print(error, file=sys.stderr)
+            return 1
         return 0
-    if len(argv) != 7:
-        print("plot: expected TABLE MASSES FOLDER A1 SYMBOL1 A2 SYMBOL2 (see python3 -m quenrik4.plot --help)",
-              file=sys.stderr)
-        return 2
-    try:
-        print(oriented_figures(*argv))
-    except _cli.Failure as error:
-        print(error, file=sys.stderr)
-        return 1
-    return 0
+    package_parent = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    path = os.environ.get("PYTHONPATH")
+    environment = dict(os.environ, QUENRIK4_DATA=str(_tables.shipped("")), QUENRIK4_PYTHON=sys.executable,
+                       PYTHONPATH=package_parent + (os.pathsep + path if path else ""))
+    script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "_plot.sh")
+    return subprocess.run(["bash", script, *argv], env=environment).returncode
 
 
 if __name__ == "__main__":

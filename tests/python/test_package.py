@@ -64,4 +64,5 @@ def test_a_build_of_the_package_finds_this_checkouts_tables():
 def test_the_tools_run_as_modules_of_the_package():
     for tool in ("fit", "scan", "validate", "plot", "exfor_import"):
         done = subprocess.run([sys.executable, "-m", f"quenrik4.{tool}", "--help"], capture_output=True, text=True)
-        assert done.returncode == 0 and "usage" in done.stdout.lower() and "example" in done.stdout, (tool, done)
+        text = done.stdout.lower()
+        assert done.returncode == 0 and "usage" in text and "example" in text, (tool, done)
