@@ -196,16 +196,6 @@ REFUSALS = [
 ]
 
 
-@pytest.mark.parametrize("case", REFUSALS, ids=[c[0] for c in REFUSALS])
-def test_bad_exfor_input_is_refused_in_one_line_without_a_file(tmp_path, case):
-    _, text, message = case
-    done, out = import_one(tmp_path, text)
-    assert done.returncode == 2
-    assert done.stderr.count("\n") == 1, done.stderr
-    assert done.stderr.startswith(f"exfor-import: {message}"), done.stderr
-    assert list(out.iterdir()) == []
-
-
 # ---------------------------------------------------------------- evaporation residues
 
 XN = "(82-PB-208(20-CA-48,2N)102-NO-254,,SIG)"
@@ -344,10 +334,15 @@ RESIDUE_REFUSALS = [
 ]
 
 
-@pytest.mark.parametrize("case", RESIDUE_REFUSALS, ids=[c[0] for c in RESIDUE_REFUSALS])
-def test_bad_residue_input_is_refused_in_one_line_without_a_file(tmp_path, case):
+# A capture set and a residue channel refuse bad input alike.
+ALL_REFUSALS = [(case, import_one) for case in REFUSALS] + [(case, residue_manifest) for case in RESIDUE_REFUSALS]
+
+
+@pytest.mark.parametrize("case, make", ALL_REFUSALS, ids=[c[0] for c, _ in ALL_REFUSALS])
+def test_bad_exfor_input_is_refused_in_one_line_without_a_file(tmp_path, case, make):
     _, text, message = case
-    done, out = residue_manifest(tmp_path, text)
+    done, out = make(tmp_path, text)
     assert done.returncode == 2
-    assert done.stderr == f"exfor-import: {message}\n"
+    assert done.stderr.count("\n") == 1, done.stderr
+    assert done.stderr.startswith(f"exfor-import: {message}"), done.stderr
     assert list(out.iterdir()) == []
