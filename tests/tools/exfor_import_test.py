@@ -167,6 +167,23 @@ def test_header_names_reaction_paper_and_conversion_and_rows_are_sorted(tmp_path
     assert [p[0] for p in points(out)] == [162.5, 170.625]
 
 
+# EXFOR's REFERENCE codes -> the header's reference.
+REFERENCES = [
+    ("(J,PR/C,62,(5),054603,200011)", "A. B. Author et al., Phys. Rev. C 62 (2000) 054603"),
+    ("(J,JPJ,76,(4),043201,200704)", "A. B. Author et al., J. Phys. Soc. Jpn. 76 (2007) 043201"),
+    ("(R,JINR-P7-12054,19781201)", "A. B. Author et al., report JINR-P7-12054 (1978)"),
+    ("(R,LBL-31855,54,1992)", "A. B. Author et al., report LBL-31855 (1992)"),
+]
+
+
+@pytest.mark.parametrize("code, text", REFERENCES, ids=[c for c, _ in REFERENCES])
+def test_reference_codes_with_issue_date_or_report_are_spelled_out(tmp_path, code, text):
+    source = entry(["EN", "DATA", "DATA-ERR"], ["MEV", "MB", "MB"], [[200.0, 1.0, 0.1]])
+    done, out = import_one(tmp_path, source.replace("(J,PR/C,99,012345,2020)", code))
+    assert done.returncode == 0, done.stderr
+    assert f"# reference: {text}\n" in (out / "48Ca_208Pb_Z9999002.dat").read_text()
+
+
 GOOD = (["EN", "DATA", "DATA-ERR"], ["MEV", "MB", "MB"], [[200.0, 1.0, 0.1], [210.0, 5.0, 0.5]])
 
 # Each case: the entry text, and what the one line on standard error must say.
@@ -193,6 +210,8 @@ REFUSALS = [
      "Z9999.002 line 11: quantity 'DA' is not a cross section (SIG)"),
     ("natural target", entry(*GOOD, reaction="(82-PB-0(20-CA-48,F),,SIG)"),
      "Z9999.002 line 11: REACTION nucleus '82-PB-0' is not one isotope"),
+    ("unknown journal", entry(*GOOD).replace("(J,PR/C,99,012345,2020)", "(J,XYZ,1,2,2000)"),
+     "Z9999.001 line 5: REFERENCE '(J,XYZ,1,2,2000)' is not a journal this tool knows"),
 ]
 
 
