@@ -14,7 +14,13 @@ except ImportError:
 from ._cli import BadInput
 
 HEADER_KEYS = ("reaction", "nuclei", "quantity", "target", "reference", "exfor", "conversion", "columns")
-QUANTITIES = ("fusion", "capture", "fission")
+# What a set measures. capture: every fission-like event (quasi-fission
+# included) plus residues; fusion: residues and fusion-fission where
+# quasi-fission is negligible, so fusion is capture; fission: the fission of a
+# light projectile on an actinide or lead, about all of fusion; fusion-fission
+# (quasi-fission excluded) and residues (evaporation residues only) are parts
+# of capture and bound it from below.
+QUANTITIES = ("fusion", "capture", "fission", "fusion-fission", "residues")
 SHAPES = ("spherical", "deformed")
 
 

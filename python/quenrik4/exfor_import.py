@@ -4,7 +4,8 @@ usage: tools/exfor-import [--manifest FILE] [--exfor DIR] [--out DIR] [--masses 
                           [--only SUBENTRY]
 
 The manifest (default data/measured/sets.txt) names one data set per block:
-the EXFOR subentry, the quantity (fusion, capture or fission), the static shape
+the EXFOR subentry, the quantity (capture, fusion, fission, or the lower bounds
+of capture fusion-fission and residues), the static shape
 of the heavier nucleus (spherical or deformed) and any caveat. The subentries
 are read from the EXFOR files kept unchanged in --exfor (default
 data/measured/exfor/, one ENTRY.x4 per entry). For each set the tool reads the
@@ -28,9 +29,21 @@ E-EXC-C-ER) becomes Ecm = E* - Q, Q = Delta(beam) + Delta(target) -
 Delta(compound) from the mass table --masses (default data/Mexcess.WS4: the
 evaluated mass excess, else the formula's), written in the conversion line.
 
+A set of quantity xn (data/measured/residues/sets.txt, whose EXFOR files are
+those of data/measured/exfor/) is one evaporation channel: xn, pxn or axn as
+the REACTION code names it (3N, P+2N, A+3N), whose residue must be the one the
+channel leaves. It keeps the energy as given (EN, EN-CM, EN-MIN/EN-MAX or
+E-EXC) and adds Ecm and E* = Ecm + Q with Q from --masses; upper limits
+(DATA-MAX with no DATA) are kept with bound '<'; d_sigma up and down from
++DATA-ERR/-DATA-ERR or +ERR-S/-ERR-S, else the symmetric error, '-' where none;
+the authors' E* from E-EXC beside a beam energy, or from MISC (MISC-MIN/MISC-MAX:
+the middle) when MISC-COL calls it the excitation energy, with E* minus it.
+The file is <A1><Sym1>_<A2><Sym2>_<channel>_<subentry>[_<pointer>].dat.
+
 example:
   tools/exfor-import                       # regenerate every set
   tools/exfor-import --only E2411.003 --out /tmp/check
+  tools/exfor-import --manifest data/measured/residues/sets.txt
 
 Exit status: 0 every set written, 2 bad arguments or bad input: one line on
 standard error naming the subentry and the line, and no file written for it.
@@ -51,7 +64,7 @@ DEFAULT_MANIFEST = _tables.shipped("measured") / "sets.txt"
 DEFAULT_MASSES = _tables.shipped("Mexcess.WS4")
 
 ENERGY_UNITS = {"EV": 1e-6, "KEV": 1e-3, "MEV": 1.0, "GEV": 1e3}
-SIGMA_UNITS = {"NB": 1e-6, "MU-B": 1e-3, "MB": 1.0, "B": 1e3}
+SIGMA_UNITS = {"FB": 1e-12, "PB": 1e-9, "NB": 1e-6, "MU-B": 1e-3, "MICRO-B": 1e-3, "MB": 1.0, "B": 1e3}
 # Errors taken for d_sigma when the manifest names none, in this order.
 ERROR_HEADINGS = ("DATA-ERR", "ERR-T", "ERR-S")
 
@@ -61,7 +74,9 @@ JOURNALS = {
     "ZP/A": "Z. Phys. A", "EPJ/A": "Eur. Phys. J. A", "JP/G": "J. Phys. G",
     "YF": "Yad. Fiz.", "PAN": "Phys. At. Nucl.", "NIM/B": "Nucl. Instrum. Methods B",
     "PRAMANA": "Pramana", "IJMPE": "Int. J. Mod. Phys. E", "CPC": "Chin. Phys. C",
-    "BAS": "Bull. Russ. Acad. Sci. Phys.",
+    "BAS": "Bull. Russ. Acad. Sci. Phys.", "JPJ": "J. Phys. Soc. Jpn.", "JNRS": "J. Nucl. Radiochem. Sci.",
+    "ZEP": "Z. Phys.", "JP/CS": "J. Phys. Conf. Ser.", "RCA": "Radiochim. Acta", "PPN/L": "Phys. Part. Nucl. Lett.",
+    "JRN": "J. Radioanal. Nucl. Chem.", "SJA": "Sov. At. Energy",
 }
 
 
@@ -264,7 +279,12 @@ def reference(entry_header):
     who = author(names[0]) + (" et al." if len(names) > 2 else
                               f" and {author(names[1])}" if len(names) == 2 else "")
     number, text = refs[0]
-    m = re.match(r"\(J,([^,]+),([^,]*),([^,]*),(\d{4})\)", text.strip())
+    # (R,report number,[page,]year): a laboratory report.
+    m = re.match(r"\(R,([^,]+),(?:[^,]*,)?(\d{4})(?:\d{2}){0,2}\)", text.strip())
+    if m:
+        return f"{who}, report {m.group(1)} ({m.group(2)})"
+    # (J,code,volume,(issue),page,year): the issue and a month or day after the year are optional.
+    m = re.match(r"\(J,([^,]+),([^,]*),(?:\(\d+\),)?([^,]*),(\d{4})(?:\d{2}){0,2}\)", text.strip())
     if not m or m.group(1) not in JOURNALS:
         raise BadInput(entry_header.name, number,
                        f"REFERENCE '{text.strip()}' is not a journal this tool knows; give 'reference' in the manifest")
@@ -493,6 +513,213 @@ def render(head, rows):
     return "".join(out)
 
 
+# ---------------------------------------------------------------- evaporation residues
+
+# A single evaporation channel of a superheavy compound nucleus: one set per
+# reaction, channel and subentry, kept apart from the capture sets.
+RESIDUE_QUANTITY = "xn"
+EJECTILES = {"N": (1, 0), "P": (1, 1), "A": (4, 2)}
+
+
+def channel(process, where, number):
+    """'3N' -> ('3n', counts), 'P+2N' -> ('p2n', ...), 'A+3N' -> ('a3n', ...)."""
+    counts = {"N": 0, "P": 0, "A": 0}
+    for part in process.split("+"):
+        m = re.fullmatch(r"(\d*)([NPA])", part)
+        if not m:
+            raise BadInput(where, number, f"process '{process}' is not an evaporation channel (xn, pxn, axn)")
+        counts[m.group(2)] += int(m.group(1) or 1)
+    label = "".join(f"{p.lower()}{counts[p] if counts[p] > 1 else ''}" for p in "AP" if counts[p])
+    label += f"{counts['N']}n" if counts["N"] else ("" if label else "0n")
+    return label, counts
+
+
+def excitation_column(sub, header, pointer):
+    """The authors' E* beside a beam energy: an E-EXC column, or MISC (or
+    MISC-MIN/MISC-MAX) where the MISC-COL keyword calls it the excitation energy."""
+    for names in (("E-EXC",), ("E-EXC-CMP",), ("MISC",), ("MISC-MIN", "MISC-MAX")):
+        cols = [Column(sub, header, h, pointer) for h in names]
+        if not all(c.present() for c in cols):
+            continue
+        if names[0].startswith("MISC"):
+            said = " ".join(t for s in (sub, header) for _, t in s.keyword("MISC-COL"))
+            if not re.search(r"excitation\s+energy", said, re.I):
+                continue
+        for c in cols:
+            if c.unit not in ENERGY_UNITS and c.unit != "SEE TEXT":
+                raise BadInput(sub.name, c.units_line, f"unknown unit '{c.unit}' for {c.heading}")
+        return cols
+    return []
+
+
+def convert_residue(sub, plan, header, masses):
+    """Points (E as given, d_E, Ecm, E*, sigma, d_sigma up, down, '<' or '=',
+    authors' E*) and the header lines of one evaporation-residue channel."""
+    name = sub.name
+    heading_line = sub.data.heading_line
+    target, beam, process, quantity, rline = reaction_code(sub, plan["pointer"])
+    if quantity != "SIG":
+        raise BadInput(name, rline, f"quantity '{quantity}' is not a cross section (SIG)")
+    A2, Z2, S2 = nucleus(target, name, rline)
+    A1, Z1, S1 = nucleus(beam, name, rline)
+    label, counts = channel(process, name, rline)
+    A_cn, Z_cn = A1 + A2, Z1 + Z2
+    A_res = A_cn - sum(EJECTILES[p][0] * k for p, k in counts.items())
+    Z_res = Z_cn - sum(EJECTILES[p][1] * k for p, k in counts.items())
+    product = re.search(r"\)(\d+)-[A-Z*]+-(\d+)", " ".join(t for n, t in sub.keyword("REACTION") if n == rline))
+    if product and (int(product.group(1)), int(product.group(2))) != (Z_res, A_res):
+        raise BadInput(name, rline, f"residue {product.group(2)}-{product.group(1)} is not what {label} leaves "
+                                    f"({A_res}-{Z_res})")
+    if not sub.data.rows:
+        raise BadInput(name, sub.first_line, "no DATA section")
+    p = plan["pointer"]
+    col = {h: Column(sub, header, h, p) for h in (
+        "EN", "EN-CM", "EN-MIN", "EN-MAX", "EN-CM-MIN", "EN-CM-MAX", "EN-ERR", "EN-CM-ERR",
+        "E-EXC", "E-EXC-CMP", "E-EXC-ERR", "E-EXC-C-ER", plan["data"], "DATA-MAX")}
+    for frame, names in (("cm", ("EN-CM",)), ("cm", ("EN-CM-MIN", "EN-CM-MAX")), ("lab", ("EN",)),
+                         ("lab", ("EN-MIN", "EN-MAX")), ("exc", ("E-EXC",)), ("exc", ("E-EXC-CMP",))):
+        if all(col[h].present() for h in names):
+            energy = [col[h] for h in names]
+            break
+    else:
+        raise BadInput(name, heading_line, "missing heading: no EN, EN-CM or E-EXC")
+    e_err = {"cm": col["EN-CM-ERR"], "lab": col["EN-ERR"]}.get(frame)
+    if frame == "exc":
+        e_err = col["E-EXC-ERR"] if col["E-EXC-ERR"].present() else col["E-EXC-C-ER"]
+    e_scale = [factor(c.unit, ENERGY_UNITS, c.heading, name, c.units_line) for c in energy]
+    if e_err.present() and e_err.unit != "PER-CENT":
+        factor(e_err.unit, ENERGY_UNITS, e_err.heading, name, e_err.units_line)
+    authors = excitation_column(sub, header, p) if frame != "exc" else []
+    q = masses(A1, Z1, name, rline) + masses(A2, Z2, name, rline) - masses(A_cn, Z_cn, name, rline)
+
+    sigma, limit = col[plan["data"]], col["DATA-MAX"]
+    if not sigma.present() and not limit.present():
+        raise BadInput(name, heading_line, f"missing heading: no {plan['data']} or DATA-MAX")
+    s_scale = {c.heading: factor(c.unit, SIGMA_UNITS, c.heading, name, c.units_line)
+               for c in (sigma, limit) if c.present()}
+    pairs = [(Column(sub, header, "+" + h, p), Column(sub, header, "-" + h, p)) for h in ("DATA-ERR", "ERR-S")]
+    pairs = [pair for pair in pairs if pair[0].present() and pair[1].present()]
+    if plan["error"]:
+        single = [Column(sub, header, h, p) for h in plan["error"].split("+")]
+        for c in single:
+            if not c.present():
+                raise BadInput(name, heading_line, f"missing heading: no {c.heading}")
+    else:
+        single = [c for c in (Column(sub, header, h, p) for h in ERROR_HEADINGS) if c.present()][:1]
+    for c in single + [c for pair in pairs for c in pair]:
+        if c.unit != "PER-CENT":
+            factor(c.unit, SIGMA_UNITS, c.heading, name, c.units_line)
+
+    def size(c, v, s):
+        return s * v / 100 if c.unit == "PER-CENT" else v * SIGMA_UNITS[c.unit]
+
+    rows, no_value, no_error = [], 0, 0
+    used_errors = set()
+    for number, row in sub.data.rows:
+        e = [c.value(row) for c in energy]
+        if any(v is None for v in e):
+            raise BadInput(name, number, f"no value under {energy[0].heading}")
+        e = sum(v * f for v, f in zip(e, e_scale)) / len(e)
+        d_e = None
+        if e_err.present() and e_err.value(row) is not None:
+            v = e_err.value(row)
+            d_e = e * v / 100 if e_err.unit == "PER-CENT" else v * ENERGY_UNITS[e_err.unit]
+        elif len(energy) == 2:
+            d_e = (energy[1].value(row) - energy[0].value(row)) * e_scale[0] / 2
+        ecm = {"cm": e, "lab": e * A2 / (A1 + A2), "exc": e - q}[frame]
+        estar = ecm + q
+        given = [c.value(row) for c in authors]
+        e_authors = None
+        if authors and all(v is not None for v in given):
+            e_authors = sum(v * ENERGY_UNITS.get(c.unit, 1.0) for v, c in zip(given, authors)) / len(given)
+        s = sigma.value(row) if sigma.present() else None
+        if s is None:
+            hi = limit.value(row) if limit.present() else None
+            if hi is None:
+                no_value += 1
+                continue
+            rows.append((e, d_e, ecm, estar, hi * s_scale["DATA-MAX"], None, None, "<", e_authors))
+            continue
+        s *= s_scale[sigma.heading]
+        up = down = None
+        for plus, minus in pairs:
+            if plus.value(row) is not None and minus.value(row) is not None:
+                up, down = size(plus, plus.value(row), s), size(minus, minus.value(row), s)
+                used_errors.add(f"{plus.heading}/{minus.heading}")
+                break
+        else:
+            parts = [c.value(row) for c in single]
+            if parts and all(v is not None for v in parts):
+                up = down = math.sqrt(sum(size(c, v, s) ** 2 for c, v in zip(single, parts)))
+                used_errors.add("+".join(c.heading for c in single))
+            else:
+                no_error += 1
+        rows.append((e, d_e, ecm, estar, s, up, down, "=", e_authors))
+    if not rows:
+        raise BadInput(name, sub.data.rows[-1][0], "no usable data line")
+    rows.sort(key=lambda r: (r[2], r[7]))
+
+    frame_text = {"cm": "Ecm", "lab": "Elab", "exc": "E*"}[frame]
+    energy_text = "/".join(c.heading for c in energy)
+    conversion = {"cm": "Ecm as given", "lab": f"Ecm = Elab*{A2}/({A1}+{A2})", "exc": "Ecm = E* - Q"}[frame]
+    conversion += (f"; E* = Ecm + Q, Q = {q:.3f} MeV from the mass excesses of {masses.path.name}"
+                   f"; sigma {'/'.join(sorted({c.unit for c in (sigma, limit) if c.present()}))} -> mb")
+    if used_errors:
+        conversion += "; d_sigma " + ", ".join(sorted(used_errors))
+    if any(r[7] == "<" for r in rows):
+        conversion += "; upper limits from DATA-MAX"
+    if authors:
+        authors_text = "/".join(c.heading for c in authors)
+        if any(c.unit == "SEE TEXT" for c in authors):
+            authors_text += " (unit 'SEE TEXT', read as MeV)"
+        if len(authors) == 2:
+            authors_text += ": the middle of the range"
+        given_text = f"beam energy and the authors' E* ({authors_text})"
+    else:
+        given_text = "E* only" if frame == "exc" else "beam energy only"
+    caveats = []
+    if used_errors == {"ERR-S"}:
+        caveats.append("statistical errors only (ERR-S)")
+    if no_error:
+        caveats.append(f"no error given for {no_error} of {len(rows)} points")
+    if no_value:
+        caveats.append(f"{no_value} line(s) with no value for this reaction left out")
+    caveats += plan["caveats"]
+    # Named by the heavier partner, the target but in inverse kinematics.
+    heavier = max(Z1, Z2)
+    family = "cold (lead or bismuth target)" if heavier in (82, 83) else \
+        "hot (actinide target)" if heavier >= 88 else "other"
+    head = [
+        f"reaction: {A1}{S1} + {A2}{S2}",
+        f"nuclei: {A1} {Z1} {A2} {Z2}",
+        f"compound: {A_cn} {Z_cn}",
+        f"channel: {label}",
+        f"residue: {A_res} {Z_res}",
+        f"family: {family}",
+        f"reference: {plan['reference'] or reference(header)}",
+        f"exfor: {name}",
+        f"energy: {frame_text} ({energy_text})",
+        f"given: {given_text}",
+        f"conversion: {conversion}",
+    ] + [f"caveat: {c}" for c in caveats] + [
+        "columns: E_MeV d_E_MeV Ecm_MeV Estar_MeV sigma_mb d_sigma_up_mb d_sigma_down_mb bound "
+        "Estar_authors_MeV Estar_minus_authors_MeV",
+    ]
+    filename = f"{A1}{S1}_{A2}{S2}_{label}_{name.replace('.', '')}{'' if p == ' ' else '_' + p}.dat"
+    return filename, head, rows
+
+
+def render_residue(head, rows):
+    def opt(x, width, form):
+        return f"{'-':>{width}}" if x is None else f"{x:{width}{form}}"
+    out = [f"# {h}\n" for h in head]
+    for e, d_e, ecm, estar, s, up, down, bound, e_authors in rows:
+        out.append(f"{e:9.3f} {opt(d_e, 7, '.3f')} {ecm:9.3f} {estar:8.3f} {s:12.4e} {opt(up, 12, '.4e')} "
+                   f"{opt(down, 12, '.4e')} {bound} {opt(e_authors, 8, '.3f')} "
+                   f"{opt(None if e_authors is None else estar - e_authors, 7, '.3f')}\n")
+    return "".join(out)
+
+
 # ---------------------------------------------------------------- the manifest
 
 def read_manifest(path):
@@ -516,7 +743,8 @@ def read_manifest(path):
             continue
         if plan is None:
             raise BadInput(path.name, number, f"'{key}' outside a block that starts with 'subentry'")
-        if key == "quantity" and value in QUANTITIES or key == "target" and value in SHAPES:
+        quantity = value in QUANTITIES or value == RESIDUE_QUANTITY
+        if key == "quantity" and quantity or key == "target" and value in SHAPES:
             plan[key] = value
         elif key in ("pointer",) and re.fullmatch(r"[0-9A-Z]", value):
             plan[key] = value
@@ -538,7 +766,7 @@ def read_manifest(path):
             raise BadInput(path.name, number, f"bad manifest line '{text.strip()}'")
     for plan in plans:
         for key in ("quantity", "target"):
-            if plan[key] is None:
+            if plan[key] is None and not (key == "target" and plan["quantity"] == RESIDUE_QUANTITY):
                 raise BadInput(path.name, plan["line"], f"{plan['subentry']} has no {key}")
     return plans
 
@@ -560,14 +788,16 @@ def main(argv=None):
         formatter_class=argparse.RawDescriptionHelpFormatter, epilog=__doc__.split("\n\n", 2)[2])
     parser.add_argument("--manifest", type=Path, default=DEFAULT_MANIFEST, metavar="FILE",
                         help="the list of sets (default data/measured/sets.txt)")
-    parser.add_argument("--exfor", type=Path, metavar="DIR", help="folder of the EXFOR files (default: exfor/ beside the manifest)")
+    parser.add_argument("--exfor", type=Path, metavar="DIR", help="folder of the EXFOR files (default: exfor/ beside the manifest, else beside its folder)")
     parser.add_argument("--out", type=Path, metavar="DIR", help="folder for the .dat files (default: the manifest's folder)")
     parser.add_argument("--only", metavar="SUBENTRY", help="make this set only")
     parser.add_argument("--masses", type=Path, default=DEFAULT_MASSES, metavar="FILE",
                         help="mass table for excitation energies (default data/Mexcess.WS4)")
     parser.error = lambda message: (print(f"exfor-import: {message}", file=sys.stderr), sys.exit(2))
     args = parser.parse_args(argv)
-    exfor = args.exfor or args.manifest.parent / "exfor"
+    # A list in a subfolder (residues/sets.txt) shares the EXFOR files of its parent.
+    exfor = args.exfor or next((d for d in (args.manifest.parent / "exfor", args.manifest.parent.parent / "exfor")
+                                if d.is_dir()), args.manifest.parent / "exfor")
     out = args.out or args.manifest.parent
     try:
         if not args.manifest.is_file():
@@ -592,10 +822,12 @@ def main(argv=None):
             subs = entries[entry]
             if plan["subentry"] not in subs or f"{entry}.001" not in subs:
                 raise BadInput(f"{entry}.x4", 0, f"{plan['subentry']} or its entry header {entry}.001 is missing")
-            filename, head, rows = convert(subs[plan["subentry"]], plan, subs[f"{entry}.001"], masses)
+            residue = plan["quantity"] == RESIDUE_QUANTITY
+            filename, head, rows = (convert_residue if residue else convert)(
+                subs[plan["subentry"]], plan, subs[f"{entry}.001"], masses)
             if filename in made:
                 raise BadInput(args.manifest.name, plan["line"], f"{filename} is made twice")
-            made[filename] = render(head, rows)
+            made[filename] = (render_residue if residue else render)(head, rows)
     except BadInput as e:
         print(f"exfor-import: {e}", file=sys.stderr)
         return 2
