@@ -63,9 +63,9 @@ std::string reaction_refusal(const Reaction& reaction);
 //    a pocket (Bcap > 0) no deeper than the barrier is high (Bcap <= B0).
 enum class BarrierCheck { refusal, plausibility };
 
-inline constexpr double kPlausibleHw0[2] = {1.0, 8.0};      // MeV
-inline constexpr double kPlausibleRadius[2] = {0.8, 1.4};   // of touching_distance
-inline constexpr double kTouchingRadiusConstant = 1.2;      // fm, r0 of r0 (A1^1/3 + A2^1/3)
+inline constexpr double kPlausibleHw0[2] = {1.0, 8.0};     // MeV
+inline constexpr double kPlausibleRadius[2] = {0.8, 1.4};  // of touching_distance
+inline constexpr double kTouchingRadiusConstant = 1.2;     // fm, r0 of r0 (A1^1/3 + A2^1/3)
 
 // 1.2 (A1^1/3 + A2^1/3) fm, the scale of the plausible barrier radius.
 double touching_distance(const Reaction& reaction) noexcept;

@@ -36,8 +36,7 @@ bool nucleus(std::string_view s, double& A, double& Z, std::string& error) {
   std::size_t digits = 0;
   while (digits < s.size() && std::isdigit(static_cast<unsigned char>(s[digits]))) ++digits;
   const std::string_view symbol = s.substr(digits);
-  if (digits == 0 || symbol.empty() || symbol.size() > 2 ||
-      !std::isalpha(static_cast<unsigned char>(symbol.front())) ||
+  if (digits == 0 || symbol.empty() || symbol.size() > 2 || !std::isalpha(static_cast<unsigned char>(symbol.front())) ||
       !std::isalpha(static_cast<unsigned char>(symbol.back())) || !whole_number(s.substr(0, digits), A)) {
     return false;
   }
@@ -99,8 +98,8 @@ int element_number(std::string_view symbol) noexcept {
     if (known.size() != symbol.size()) continue;
     bool same = true;
     for (std::size_t i = 0; i < known.size(); ++i) {
-      same = same && std::tolower(static_cast<unsigned char>(known[i])) ==
-                         std::tolower(static_cast<unsigned char>(symbol[i]));
+      same = same &&
+             std::tolower(static_cast<unsigned char>(known[i])) == std::tolower(static_cast<unsigned char>(symbol[i]));
     }
     if (same) return Z;
   }

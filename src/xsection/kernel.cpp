@@ -52,7 +52,9 @@ BarrierGrid barrier_grid(const Distribution& dist) noexcept {
 }
 
 Distribution narrowed(const Distribution& base, double variance, double floor) noexcept {
-  const auto narrow = [&](double s) { return std::max(std::sqrt(std::max(s * s - variance, 0.0)), std::min(s, floor)); };
+  const auto narrow = [&](double s) {
+    return std::max(std::sqrt(std::max(s * s - variance, 0.0)), std::min(s, floor));
+  };
   // The standard deviations of D1 and D2 are sqrt(2) W1 / sqrt(d) and sqrt(2) W2.
   const double root_d = std::sqrt(base.d);
   Distribution out = base;
@@ -97,7 +99,8 @@ double Fold::sum(double E) const noexcept {
   double sigma2 = 0.0;
   const auto L = [&](double B) {
     if constexpr (kSaturate) {
-      return penetration((E - B) * k_);
+      const double x = (E - B) * k_, e = std::exp(x);
+      return e == HUGE_VAL ? x : std::log(e + 1.0);
     } else {
       return std::log(std::exp((E - B) * k_) + 1.0);
     }

@@ -69,17 +69,14 @@ Distribution narrowed(const Distribution& base, double variance, double floor) n
 // 6 s in steps of kStep, each the sum of the last.
 BarrierGrid covering_grid(const Distribution& dist) noexcept;
 
-// ln(1 + e^x), the penetration factor of Wong's formula, as the fold takes
-// it; where e^x overflows, x itself, which is the same to double precision.
-inline double penetration(double x) noexcept {
-  const double e = std::exp(x);
-  return e == HUGE_VAL ? x : std::log(e + 1.0);
-}
-
 // Wong's formula for one parabolic barrier (R0 fm, B0 and hw0 MeV) at E > 0
-// MeV, in mb, with the fold's constants: hw0 R0^2/(2E) ln(1 + e^(2p (E - B0)/hw0)).
+// MeV, in mb, with the fold's 2p: hw0 R0^2/(2E) ln(1 + e^(2p (E - B0)/hw0)).
+// Unlike the fold's ln(e^x + 1), ln(1 + e^x) keeps its digits far below the
+// barrier (log1p) and stays finite far above it.
 inline double wong(double E, double R0, double B0, double hw0) noexcept {
-  return (penetration((E - B0) * (kTwoPi / hw0)) * ((R0 * R0 * hw0 * 0.5) / E)) * 10.0;
+  const double x = (E - B0) * (kTwoPi / hw0);
+  const double penetration = x > 30.0 ? x + std::log1p(std::exp(-x)) : std::log1p(std::exp(x));
+  return 10.0 * hw0 * R0 * R0 / (2.0 * E) * penetration;
 }
 
 // Wong's cross section folded with each Gaussian over the barrier grid.
@@ -97,8 +94,8 @@ class Fold {
   // e^x of a barrier point overflows (far above the barrier), as the program
   // prints it.
   double sigma(double E) const noexcept;
-  // The same where sigma(E) is finite; where it overflows, finite with
-  // penetration()'s saturation.
+  // The same where sigma(E) is finite; where e^x overflows, ln(e^x + 1)
+  // taken as x, the same to double precision.
   double sigma_saturated(double E) const noexcept;
 
   // Calls visit(point) for every barrier point, lowest first.
