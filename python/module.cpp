@@ -16,6 +16,7 @@
 #include "quenrik4/capture.hpp"
 #include "quenrik4/oriented.hpp"
 #include "textio/edit_output.hpp"
+#include "version.hpp"
 
 namespace py = pybind11;
 using quenrik4::BarrierParameters;
@@ -76,13 +77,6 @@ CaptureResult capture(double A1, double Z1, double A2, double Z2, const py::obje
   if (given != 0 && given != 4) throw CaptureError("R0, B0, hw0 and Bcap go together: give all four or none");
   const MassTable mass_table = table_of<MassTable>(masses);
   if (given == 4) {
-    // The barrier table stores -hw0; a value copied from it with its sign would
-    // fold to zero everywhere, so a negative curvature is refused.
-    if (*hw0 < 0.0) {
-      std::string text = "hw0 = ";
-      textio::edit_shortest(text, *hw0);
-      throw CaptureError(text + " MeV is negative: give the curvature itself (the barrier table stores -hw0)");
-    }
     const BarrierParameters p{*R0, *B0, *hw0, *Bcap};
     py::gil_scoped_release unlocked;
     return quenrik4::capture(reaction, p, mass_table);
@@ -107,20 +101,26 @@ quenrik4::OrientedCaptureResult capture_oriented(double A1, double Z1, double A2
                                                  const py::object& masses, const std::string& distribution,
                                                  double B0_shift, bool grid) {
   const auto how = distribution_of(distribution);
-  if (!std::isfinite(B0_shift)) throw CaptureError("B0_shift must be a finite number of MeV");
   const MassTable mass_table = table_of<MassTable>(masses);
   const auto table = table_of<quenrik4::OrientedBarrierTable>(barriers);
   py::gil_scoped_release unlocked;
   const quenrik4::Reaction reaction{A1, Z1, A2, Z2};
-  // The whole potential near the barrier moves: the pocket with it, so that
-  // its depth Bcap = B0 - V_pocket is held as tools/fit holds it.
-  auto orientations = table.find(reaction);
-  for (auto& o : orientations) {
-    o.B0 += B0_shift;
-    o.V_pocket += B0_shift;
-  }
-  return quenrik4::capture_oriented(reaction, std::move(orientations), mass_table, how,
-                                    grid ? quenrik4::Grid::full : quenrik4::Grid::none);
+  return quenrik4::capture_oriented(reaction, quenrik4::shift_barriers(table.find(reaction), B0_shift), mass_table,
+                                    how, grid ? quenrik4::Grid::full : quenrik4::Grid::none);
+}
+
+// A check's answer: None when it passes, else its one line.
+py::object line_or_none(const std::string& error) {
+  if (error.empty()) return py::none();
+  return py::str(error);
+}
+
+// Barrier parameters as the tools and the page type them.
+py::object check_barrier(double A1, double Z1, double A2, double Z2, double R0, double B0, double hw0, double Bcap,
+                         bool plausible) {
+  return line_or_none(quenrik4::check_barrier(
+      {A1, Z1, A2, Z2}, {R0, B0, hw0, Bcap},
+      plausible ? quenrik4::BarrierCheck::plausibility : quenrik4::BarrierCheck::refusal));
 }
 
 template <class Result>
@@ -146,6 +146,7 @@ constexpr const char* kMissingRolesDoc =
 
 PYBIND11_MODULE(_core, m) {
   m.doc() = "Capture (fusion) cross section of a heavy-ion reaction from Coulomb-barrier and mass tables.";
+  m.attr("__version__") = QUENRIK4_VERSION;
   py::register_exception<CaptureError>(m, "CaptureError", PyExc_ValueError);
   // pybind11 looks numpy's C API up on the first array, in a function-local
   // static: threads making their first arrays at once (the scan's workers,
@@ -224,6 +225,9 @@ PYBIND11_MODULE(_core, m) {
       .def_readonly("average_barrier", &CaptureResult::average_barrier)
       .def_readonly("VBass", &CaptureResult::VBass)
       .def_readonly("Ex_VBass", &CaptureResult::Ex_VBass)
+      .def_property_readonly("Ex_VBass_negative", &CaptureResult::Ex_VBass_negative,
+                             "True when Ex_VBass = Q + VBass < 0: the Bass barrier lies below the threshold of "
+                             "fusion, and Ex_VBass is no excitation energy (a front end should say so)")
       .def_property_readonly("energies", [](const CaptureResult& r) { return array_of(r.energies); })
       .def_property_readonly("sigma", [](const CaptureResult& r) { return array_of(r.sigma); })
       .def_property_readonly("B", [](const CaptureResult& r) { return array_of(r.B); })
@@ -231,7 +235,8 @@ PYBIND11_MODULE(_core, m) {
       .def_property_readonly("missing", &missing_nuclei<CaptureResult>, kMissingDoc)
       .def_property_readonly("missing_roles", &missing_roles<CaptureResult>, kMissingRolesDoc)
       .def("sigma_at", &sigma_at<CaptureResult>, py::arg("E"),
-           "sigma (mb) at E (MeV): a float or an array of any shape");
+           "sigma (mb) at E (MeV): a float or an array of any shape; 0 at E <= 0, finite far above the "
+           "barrier, CaptureError for an energy that is not a finite number");
 
   py::class_<quenrik4::OrientedBarrierTable>(m, "OrientedBarrierTable",
                                              "Barriers per orientation of deformed nuclei, read once from a file.")
@@ -284,10 +289,46 @@ PYBIND11_MODULE(_core, m) {
         "grid=False leaves energies and sigma empty and skips computing them on the 0.1 MeV grid, by far the "
         "largest cost for deformed nuclei: sigma_at gives the same numbers, and mean_barrier is kept.");
 
+  m.def(
+      "parse_reaction",
+      [](const std::string& text) {
+        const Reaction r = quenrik4::parse_reaction(text);
+        return py::make_tuple(number_of(r.A1), number_of(r.Z1), number_of(r.A2), number_of(r.Z2));
+      },
+      py::arg("text"),
+      "(A1, Z1, A2, Z2) as ints from \"48Ca+208Pb\" (symbols in any case, '+' or blanks between the nuclei) or "
+      "\"48 20 208 82\" (blanks or commas); CaptureError with one line for anything else, an element outside the "
+      "table or a mass number below its charge number");
+  m.def(
+      "element_symbol", [](int Z) { return std::string(quenrik4::element_symbol(Z)); }, py::arg("Z"),
+      "the element's symbol (\"Ca\"); \"\" outside the element table (Z = 1 to 110)");
+  m.def("element_number", &quenrik4::element_number, py::arg("symbol"),
+        "the charge number of an element symbol in any case; 0 when there is none");
+  m.def(
+      "reaction_refusal",
+      [](double A1, double Z1, double A2, double Z2) {
+        return line_or_none(quenrik4::reaction_refusal({A1, Z1, A2, Z2}));
+      },
+      py::arg("A1"), py::arg("Z1"), py::arg("A2"), py::arg("Z2"),
+      "None when every call takes the reaction, else the line it is refused with");
+  m.def("check_barrier", &check_barrier, py::arg("A1"), py::arg("Z1"), py::arg("A2"), py::arg("Z2"), py::kw_only(),
+        py::arg("R0"), py::arg("B0"), py::arg("hw0"), py::arg("Bcap"), py::arg("plausible") = false,
+        "None when the barrier parameters (fm, MeV) pass, else one line naming the first that fails. "
+        "plausible=False: what capture refuses (a value not finite, R0, B0 or hw0 not above 0, Bcap below 0, "
+        "the reaction's refusal); plausible=True: also the tools' limits (PLAUSIBLE)");
+  m.def(
+      "touching_distance", [](double A1, double A2) { return quenrik4::touching_distance({A1, 0.0, A2, 0.0}); },
+      py::arg("A1"), py::arg("A2"), "1.2 (A1^1/3 + A2^1/3) fm, the scale of a plausible R0");
+  py::dict plausible;
+  plausible["hw0"] = py::make_tuple(quenrik4::kPlausibleHw0[0], quenrik4::kPlausibleHw0[1]);
+  plausible["R0_per_touching_distance"] = py::make_tuple(quenrik4::kPlausibleRadius[0], quenrik4::kPlausibleRadius[1]);
+  plausible["touching_radius_constant"] = quenrik4::kTouchingRadiusConstant;
+  m.attr("PLAUSIBLE") = plausible;
+
   m.def("capture", &capture, py::arg("A1"), py::arg("Z1"), py::arg("A2"), py::arg("Z2"), py::kw_only(),
         py::arg("masses"), py::arg("barriers") = py::none(), py::arg("R0") = py::none(), py::arg("B0") = py::none(),
         py::arg("hw0") = py::none(), py::arg("Bcap") = py::none(),
         "The calculation of one run. masses and barriers: a table or a path; R0, B0, hw0 and Bcap "
-        "(all four; fm and MeV) replace the barrier table. hw0 is the curvature itself: a negative hw0 "
-        "(the sign the barrier table stores) raises CaptureError.");
+        "(all four; fm and MeV) replace the barrier table and are refused as check_barrier refuses them: hw0 is "
+        "the curvature itself, and a negative hw0 (the sign the barrier table stores) raises CaptureError.");
 }

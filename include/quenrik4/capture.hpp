@@ -26,6 +26,15 @@ struct Reaction {
   double A1 = 0.0, Z1 = 0.0, A2 = 0.0, Z2 = 0.0;
 };
 
+// "48Ca+208Pb" (symbols in any case, '+' or blanks between the nuclei) or
+// four whole numbers "48 20 208 82" (blanks or commas between them), checked
+// as reaction_refusal checks a reaction; CaptureError with one line otherwise.
+Reaction parse_reaction(std::string_view text);
+// The element's symbol ("Ca", "U"); empty outside the element table (Z = 1 to 110).
+std::string_view element_symbol(int Z) noexcept;
+// The charge number of an element symbol in any case; 0 when there is none.
+int element_number(std::string_view symbol) noexcept;
+
 struct BarrierParameters {
   double R0 = 0.0;    // barrier radius, fm
   double B0 = 0.0;    // barrier height, MeV
@@ -39,6 +48,33 @@ struct Nucleus {
   // " of the reference system"; static text.
   std::string_view role;
 };
+
+// What every public call refuses, as one line naming the value; empty when
+// there is nothing to refuse. A reaction: a charge number outside 1..110, a
+// mass number outside 16 bits (both truncated toward zero, the program's
+// messages), a mass number below its charge number ("not a nucleus").
+std::string reaction_refusal(const Reaction& reaction);
+
+// How strictly check_barrier judges barrier parameters:
+//  - refusal: what capture() refuses: a value that is not finite, R0 <= 0,
+//    B0 <= 0, hw0 <= 0, Bcap < 0;
+//  - plausibility: the tools' and the page's limits as well: hw0 within
+//    kPlausibleHw0 MeV, R0 within kPlausibleRadius times touching_distance,
+//    a pocket (Bcap > 0) no deeper than the barrier is high (Bcap <= B0).
+enum class BarrierCheck { refusal, plausibility };
+
+inline constexpr double kPlausibleHw0[2] = {1.0, 8.0};     // MeV
+inline constexpr double kPlausibleRadius[2] = {0.8, 1.4};  // of touching_distance
+inline constexpr double kTouchingRadiusConstant = 1.2;     // fm, r0 of r0 (A1^1/3 + A2^1/3)
+
+// 1.2 (A1^1/3 + A2^1/3) fm, the scale of the plausible barrier radius.
+double touching_distance(const Reaction& reaction) noexcept;
+
+// The reaction's refusal, else the first barrier parameter (in the order R0,
+// B0, hw0, Bcap) that fails the check, as one line naming it; empty when
+// they pass.
+std::string check_barrier(const Reaction& reaction, const BarrierParameters& barrier,
+                          BarrierCheck check = BarrierCheck::refusal);
 
 // Mass excesses (MeV) by (A, Z): the first record of a nucleus counts, with
 // column 4 unless it is exactly 0.0, else column 3. Keys compare exactly.
@@ -120,17 +156,27 @@ struct CaptureResult {
   double Ex_VBass = 0.0;                  // excitation energy at E = VBass, MeV
   std::vector<Nucleus> missing;           // look-ups that found no mass excess (0.0 used)
 
-  // The same fold at any energy, mb.
+  // Ex_VBass = Q + VBass < 0: the Bass barrier lies below the threshold of
+  // fusion (-Q), so Ex_VBass is no excitation energy of the compound nucleus
+  // and a front end should say so beside it (86Kr + 208Pb with the proximity
+  // barriers: -2.7 MeV).
+  bool Ex_VBass_negative() const noexcept { return Ex_VBass < 0.0; }
+
+  // The same fold at any energy, mb, and finite at every energy: 0 at E <= 0
+  // (no capture without motion); far above the barrier, where the program's
+  // e^x overflows to an infinite cross section, ln(1 + e^x) taken as x (the
+  // same to double precision). CaptureError for an energy that is not a
+  // finite number, or one so close to 0 that the fold still overflows.
   double sigma_at(double E) const;
   std::vector<double> sigma_at(std::span<const double> E) const;
 
   std::shared_ptr<const detail::Fold> fold;
 };
 
-// Throws CaptureError when a charge number is outside 1..110 or a mass number
-// outside 16 bits (both truncated toward zero).
+// Throws CaptureError with reaction_refusal's or check_barrier's line.
 CaptureResult capture(const Reaction& reaction, const BarrierParameters& barrier, const MassTable& masses);
-// The barrier parameters from the table; CaptureError where a run would ask for them.
+// The barrier parameters from the table; CaptureError with reaction_refusal's
+// line, where a run would ask for the parameters, or with check_barrier's line.
 CaptureResult capture(const Reaction& reaction, const BarrierTable& barriers, const MassTable& masses);
 
 }  // namespace quenrik4

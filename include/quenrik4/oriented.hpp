@@ -56,7 +56,7 @@ class OrientedBarrierTable {
 //  - reduced: the empirical calculation with both Gaussians of its barrier
 //    distribution kept at their centres and narrowed in quadrature by the
 //    spread of the orientations' B0, s' = sqrt(s^2 - var B0), at least
-//    hw0/2 pi: the orientations take over the part of the empirical spread
+//    hw0/2p (p the fold's pi): the orientations take over the part of the empirical spread
 //    that static deformation causes.  For two spherical nuclei it is the
 //    empirical calculation.
 enum class Distribution { single, empirical, reduced };
@@ -84,15 +84,22 @@ struct OrientedCaptureResult {
   double barrier_variance = 0.0;  // weighted variance of the used orientations' B0, MeV^2
   std::vector<Nucleus> missing;   // look-ups that found no mass excess (0.0 used)
 
+  // Finite at every energy, 0 at E <= 0, as CaptureResult::sigma_at.
   double sigma_at(double E) const;
   std::vector<double> sigma_at(std::span<const double> E) const;
 
   std::vector<std::shared_ptr<const detail::ReducedFold>> reduced;  // reduced: the fold of each orientation used
 };
 
+// The orientations with the whole potential near the barrier moved by
+// B0_shift (MeV): every B0 and, with it, every pocket V_pocket, so that each
+// pocket's depth Bcap = B0 - V_pocket is held. CaptureError for a shift that
+// is not a finite number.
+std::vector<Orientation> shift_barriers(std::vector<Orientation> orientations, double B0_shift);
+
 // The default, reduced, describes the measured deformed-target sets best
-// (docs/validation.md).  Throws CaptureError when the reaction is refused as
-// capture() refuses it,
+// (docs/validation.md).  Throws CaptureError when reaction_refusal refuses
+// the reaction,
 // when the table lacks it, or when no orientation has a barrier (and a
 // pocket, for empirical).
 OrientedCaptureResult capture_oriented(const Reaction& reaction, const OrientedBarrierTable& barriers,

@@ -1,5 +1,6 @@
 #include "quenrik4/capture.hpp"
 
+#include <cmath>
 #include <cstdint>
 #include <limits>
 
@@ -90,6 +91,21 @@ Range energy_range(const CaptureResult& r) {
 
 double split_factor() { return derived::kSplitFactor; }
 
+bool positive_energy(double E) {
+  if (!std::isfinite(E)) throw CaptureError(number_error("sigma_at: energy", "E", E, "MeV is not a finite number"));
+  return E > 0.0;
+}
+
+double fold_sigma(const xsection::Fold& fold, double E) {
+  const double sigma = fold.sigma(E);
+  return std::isfinite(sigma) ? sigma : finite_sigma(fold.sigma_saturated(E), E);
+}
+
+double finite_sigma(double sigma, double E) {
+  if (std::isfinite(sigma)) return sigma;
+  throw CaptureError(number_error("sigma_at: energy", "E", E, "MeV is too close to 0 for the fold"));
+}
+
 }  // namespace stages
 
 namespace {
@@ -114,7 +130,7 @@ namespace {
 
 CaptureResult calculate(const Reaction& reaction, const BarrierParameters& barrier, const MassTable& masses,
                         bool grids) {
-  if (const std::string error = stages::reaction_error(reaction); !error.empty()) throw CaptureError(error);
+  if (const std::string error = check_barrier(reaction, barrier); !error.empty()) throw CaptureError(error);
   const auto& [A1, Z1, A2, Z2] = reaction;
   CaptureResult r = stages::begin(reaction, barrier);
   stages::set_Q(r, q_value(masses, r.missing, A1, Z1, A2, Z2, nucdata::QSystem::reaction));
@@ -163,7 +179,7 @@ CaptureResult stages::capture_without_grids(const Reaction& reaction, const Barr
 }
 
 CaptureResult capture(const Reaction& reaction, const BarrierTable& barriers, const MassTable& masses) {
-  if (const std::string error = stages::reaction_error(reaction); !error.empty()) throw CaptureError(error);
+  if (const std::string error = reaction_refusal(reaction); !error.empty()) throw CaptureError(error);
   return capture(reaction, barriers.lookup(reaction), masses);
 }
 
@@ -174,13 +190,16 @@ const detail::Fold& fold_of(const CaptureResult& r) {
 }
 }  // namespace
 
-double CaptureResult::sigma_at(double E) const { return fold_of(*this).sigma(E); }
+double CaptureResult::sigma_at(double E) const {
+  const detail::Fold& fold = fold_of(*this);
+  return stages::positive_energy(E) ? stages::fold_sigma(fold, E) : 0.0;
+}
 
 std::vector<double> CaptureResult::sigma_at(std::span<const double> E) const {
   const detail::Fold& fold = fold_of(*this);
   std::vector<double> sigma;
   sigma.reserve(E.size());
-  for (const double e : E) sigma.push_back(fold.sigma(e));
+  for (const double e : E) sigma.push_back(stages::positive_energy(e) ? stages::fold_sigma(fold, e) : 0.0);
   return sigma;
 }
 

@@ -3,7 +3,6 @@
 #include <charconv>
 #include <cmath>
 #include <fstream>
-#include <numbers>
 #include <sstream>
 #include <utility>
 
@@ -30,55 +29,18 @@ bool parse_fields(std::string_view line, std::span<double> out) {
   return line.find_first_not_of(" \t\r", i) == std::string_view::npos;
 }
 
-// Wong's formula, mb: hw0 R0^2/(2E) ln(1 + exp(2 pi (E - B0)/hw0)), R0 in fm.
-double wong(const Orientation& o, double E) {
-  if (!(E > 0.0)) return 0.0;
-  const double x = 2.0 * std::numbers::pi * (E - o.B0) / o.hw0;
-  const double penetration = x > 30.0 ? x + std::log1p(std::exp(-x)) : std::log1p(std::exp(x));
-  return 10.0 * o.hw0 * o.R0 * o.R0 / (2.0 * E) * penetration;
-}
-
 }  // namespace
 
 namespace detail {
 
-// Two normalised Gaussians of standard deviations s1, s2 about Bc1, Bc2,
-// joined and folded with Wong's formula as the program joins and folds its own.
-struct ReducedFold {
-  ReducedFold(double Bs, double Bc1, double s1, double Bc2, double s2, double hw0, double Rm)
-      : k(xsection::kTwoPi / hw0), c(Rm * Rm * hw0 * 0.5) {
-    const double lo = std::min(Bc1 - 6.0 * s1, Bc2 - 6.0 * s2), hi = std::max(Bc1 + 6.0 * s1, Bc2 + 6.0 * s2);
-    double moment = 0.0, weight = 0.0;
-    for (double B = lo; B <= hi; B += xsection::kStep) {
-      const double D1 = gaussian(B, Bc1, s1), D2 = gaussian(B, Bc2, s2);
-      points.push_back({B, D1, D2});
-      const double D = D1 <= D2 && B < Bs ? D1 : (D1 + D2) * 0.5;
-      moment += B * D;
-      weight += D;
-    }
-    mean = moment / weight;
+// The program's fold with both Gaussians narrowed, over a grid that covers both.
+struct ReducedFold : xsection::Fold {
+  ReducedFold(const xsection::Distribution& dist, double Rm, double hw0)
+      : xsection::Fold(dist, xsection::covering_grid(dist), Rm, hw0) {
+    double barrier_sum = 0.0, weight_sum = 0.0;
+    xsection::sum_barriers(*this, barrier_sum, weight_sum, [](double, double) {});
+    mean = barrier_sum / weight_sum;
   }
-
-  static double gaussian(double B, double Bc, double s) {
-    return std::exp(-(B - Bc) * (B - Bc) / (2.0 * s * s)) / (s * std::sqrt(2.0 * std::numbers::pi));
-  }
-
-  double sigma(double E) const {
-    double sigma1 = 0.0, sigma2 = 0.0;
-    for (const auto& p : points) {
-      const double sigmaW = std::log(std::exp((E - p.B) * k) + 1.0) * c / E * 10.0 * xsection::kStep;
-      sigma1 += p.D1 * sigmaW;
-      sigma2 += p.D2 * sigmaW;
-    }
-    const double m = (sigma2 + sigma1) * 0.5;
-    return m > sigma1 ? sigma1 : m;
-  }
-
-  struct Point {
-    double B, D1, D2;
-  };
-  std::vector<Point> points;
-  double k, c;  // 2p/hw0 and Rm^2 hw0/2, as the program's fold
   double mean;  // centroid of the joined distribution (MeV)
 };
 
@@ -86,17 +48,13 @@ struct ReducedFold {
 
 namespace {
 
+// Both Gaussians narrowed by the orientations' variance of B0, to no less
+// than the spread of one barrier's own penetration, hw0 / 2p.
 std::shared_ptr<const detail::ReducedFold> reduced_fold(const CaptureResult& r, double variance) {
   const xsection::Widths widths = xsection::widths(r.barrier.B0, stages::split_factor(), r.barrier.hw0);
   const xsection::Distribution base = xsection::barrier_distribution(widths, r.d);
-  const double floor = r.barrier.hw0 / (2.0 * std::numbers::pi);
-  const auto narrowed = [&](double s) {
-    return std::max(std::sqrt(std::max(s * s - variance, 0.0)), std::min(s, floor));
-  };
-  // Standard deviations of the program's Gaussians: sqrt(2) W1/sqrt(d) and sqrt(2) W2.
-  const double s1 = std::sqrt(2.0) * base.W1 / std::sqrt(base.d), s2 = std::sqrt(2.0) * base.W2;
-  return std::make_shared<const detail::ReducedFold>(base.Bs, base.Bc1, narrowed(s1), base.Bc2, narrowed(s2),
-                                                     r.barrier.hw0, r.Rm);
+  const double floor = r.barrier.hw0 / xsection::kTwoPi;
+  return std::make_shared<const detail::ReducedFold>(xsection::narrowed(base, variance, floor), r.Rm, r.barrier.hw0);
 }
 
 bool enters(const Orientation& o, Distribution distribution) {
@@ -149,6 +107,15 @@ std::vector<Orientation> OrientedBarrierTable::find(const Reaction& r) const {
   return out;
 }
 
+std::vector<Orientation> shift_barriers(std::vector<Orientation> orientations, double B0_shift) {
+  if (!std::isfinite(B0_shift)) throw CaptureError("B0_shift must be a finite number of MeV");
+  for (Orientation& o : orientations) {
+    o.B0 += B0_shift;
+    o.V_pocket += B0_shift;
+  }
+  return orientations;
+}
+
 OrientedCaptureResult capture_oriented(const Reaction& reaction, const OrientedBarrierTable& barriers,
                                        const MassTable& masses, Distribution distribution, Grid grid) {
   return capture_oriented(reaction, barriers.find(reaction), masses, distribution, grid);
@@ -156,7 +123,7 @@ OrientedCaptureResult capture_oriented(const Reaction& reaction, const OrientedB
 
 OrientedCaptureResult capture_oriented(const Reaction& reaction, std::vector<Orientation> orientations,
                                        const MassTable& masses, Distribution distribution, Grid grid) {
-  if (const std::string error = stages::reaction_error(reaction); !error.empty()) throw CaptureError(error);
+  if (const std::string error = reaction_refusal(reaction); !error.empty()) throw CaptureError(error);
   OrientedCaptureResult r;
   r.reaction = reaction;
   r.distribution = distribution;
@@ -217,16 +184,17 @@ OrientedCaptureResult capture_oriented(const Reaction& reaction, std::vector<Ori
 }
 
 double OrientedCaptureResult::sigma_at(double E) const {
+  if (!stages::positive_energy(E)) return 0.0;
   double sum = 0.0;
   std::size_t k = 0;
   for (const Orientation& o : orientations) {
     if (!enters(o, distribution)) continue;
-    const double sigma = distribution == Distribution::single ? wong(o, E)
+    const double sigma = distribution == Distribution::single ? xsection::wong(E, o.R0, o.B0, o.hw0)
                          : reduced.empty()                    ? empirical[k++].sigma_at(E)
-                                                              : reduced[k++]->sigma(E);
+                                                              : stages::fold_sigma(*reduced[k++], E);
     sum = sum + o.weight * sigma;
   }
-  return sum / weight_used;
+  return stages::finite_sigma(sum / weight_used, E);
 }
 
 std::vector<double> OrientedCaptureResult::sigma_at(std::span<const double> E) const {

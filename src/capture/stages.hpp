@@ -5,6 +5,7 @@
 #include <string>
 
 #include "quenrik4/capture.hpp"
+#include "xsection/kernel.hpp"
 
 namespace quenrik4::stages {
 
@@ -24,6 +25,14 @@ struct Range {
 Range energy_range(const CaptureResult& r);
 // The split factor of the barrier distribution.
 double split_factor();
+
+// What every sigma_at answers before any fold: CaptureError for an energy
+// that is not a finite number; false for E <= 0, where the answer is 0 mb.
+bool positive_energy(double E);
+// The fold at E > 0: its own value, saturated where that overflows.
+double fold_sigma(const xsection::Fold& fold, double E);
+// sigma itself when finite, else CaptureError naming E.
+double finite_sigma(double sigma, double E);
 
 // capture() without its grids (energies, sigma, B and D empty): the fold for
 // sigma_at and the average barrier height alone.

@@ -51,8 +51,33 @@ BarrierGrid barrier_grid(const Distribution& dist) noexcept {
   return {dist.Bc2 - 6.0 * dist.W2, INT(((delta + 6.0 * dist.W2) + 6.0 * dist.W2) / kStep)};
 }
 
-Fold::Fold(const Distribution& dist, double Rm, double hw0)
-    : dist_(dist), grid_(barrier_grid(dist)), k_(kTwoPi / hw0), c_(Rm * Rm * hw0 * 0.5) {
+Distribution narrowed(const Distribution& base, double variance, double floor) noexcept {
+  const auto narrow = [&](double s) {
+    return std::max(std::sqrt(std::max(s * s - variance, 0.0)), std::min(s, floor));
+  };
+  // The standard deviations of D1 and D2 are sqrt(2) W1 / sqrt(d) and sqrt(2) W2.
+  const double root_d = std::sqrt(base.d);
+  Distribution out = base;
+  out.W1 = narrow(std::sqrt(2.0) * base.W1 / root_d) * root_d / std::sqrt(2.0);
+  out.W2 = narrow(std::sqrt(2.0) * base.W2) / std::sqrt(2.0);
+  out.G1 = (out.W1 * K) / root_d;
+  out.G2 = K * out.W2;
+  return out;
+}
+
+BarrierGrid covering_grid(const Distribution& dist) noexcept {
+  const double s1 = std::sqrt(2.0) * dist.W1 / std::sqrt(dist.d), s2 = std::sqrt(2.0) * dist.W2;
+  const double lo = std::min(dist.Bc1 - 6.0 * s1, dist.Bc2 - 6.0 * s2);
+  const double hi = std::max(dist.Bc1 + 6.0 * s1, dist.Bc2 + 6.0 * s2);
+  std::int32_t count = 0;
+  for (double B = lo; B <= hi; B += kStep) ++count;
+  return {lo, count};
+}
+
+Fold::Fold(const Distribution& dist, double Rm, double hw0) : Fold(dist, barrier_grid(dist), Rm, hw0) {}
+
+Fold::Fold(const Distribution& dist, BarrierGrid grid, double Rm, double hw0)
+    : dist_(dist), grid_(grid), k_(kTwoPi / hw0), c_(Rm * Rm * hw0 * 0.5) {
   const std::int32_t kept = std::clamp(grid_.count, 0, kKeptPoints);
   points_.reserve(static_cast<std::size_t>(kept));
   double B = grid_.first;
@@ -63,11 +88,23 @@ Fold::Fold(const Distribution& dist, double Rm, double hw0)
   next_B_ = B;
 }
 
-double Fold::sigma(double E) const noexcept {
+double Fold::sigma(double E) const noexcept { return sum<false>(E); }
+
+double Fold::sigma_saturated(double E) const noexcept { return sum<true>(E); }
+
+template <bool kSaturate>
+double Fold::sum(double E) const noexcept {
   const double cE = c_ / E;
   double sigma1 = 0.0;
   double sigma2 = 0.0;
-  const auto L = [&](double B) { return std::log(std::exp((E - B) * k_) + 1.0); };
+  const auto L = [&](double B) {
+    if constexpr (kSaturate) {
+      const double x = (E - B) * k_, e = std::exp(x);
+      return e == HUGE_VAL ? x : std::log(e + 1.0);
+    } else {
+      return std::log(std::exp((E - B) * k_) + 1.0);
+    }
+  };
   const auto add = [&](const Point& p, double L_) {
     const double sigmaW = (L_ * cE) * 10.0;
     sigma1 = sigma1 + p.D1 * sigmaW * kStep;

@@ -2,6 +2,7 @@
 // cross section with it: plain arithmetic over doubles, no input or output.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -59,6 +60,25 @@ struct BarrierGrid {
 
 BarrierGrid barrier_grid(const Distribution& dist) noexcept;
 
+// Both Gaussians of `base` kept at their centres and narrowed in quadrature,
+// s' = sqrt(s^2 - variance) for each standard deviation s, but not below
+// min(s, floor): a spread that other means (orientations) now account for.
+Distribution narrowed(const Distribution& base, double variance, double floor) noexcept;
+
+// From the lower of the two Gaussians' centre - 6 s to the higher centre +
+// 6 s in steps of kStep, each the sum of the last.
+BarrierGrid covering_grid(const Distribution& dist) noexcept;
+
+// Wong's formula for one parabolic barrier (R0 fm, B0 and hw0 MeV) at E > 0
+// MeV, in mb, with the fold's 2p: hw0 R0^2/(2E) ln(1 + e^(2p (E - B0)/hw0)).
+// Unlike the fold's ln(e^x + 1), ln(1 + e^x) keeps its digits far below the
+// barrier (log1p) and stays finite far above it.
+inline double wong(double E, double R0, double B0, double hw0) noexcept {
+  const double x = (E - B0) * (kTwoPi / hw0);
+  const double penetration = x > 30.0 ? x + std::log1p(std::exp(-x)) : std::log1p(std::exp(x));
+  return 10.0 * hw0 * R0 * R0 / (2.0 * E) * penetration;
+}
+
 // Wong's cross section folded with each Gaussian over the barrier grid.
 class Fold {
  public:
@@ -67,10 +87,16 @@ class Fold {
   };
 
   Fold(const Distribution& dist, double Rm, double hw0);
+  Fold(const Distribution& dist, BarrierGrid grid, double Rm, double hw0);
 
   // sigma(E) in mb: the fold with the lower Gaussian alone where the upper
-  // fold is the larger, the mean of the two folds elsewhere.
+  // fold is the larger, the mean of the two folds elsewhere. Infinite where
+  // e^x of a barrier point overflows (far above the barrier), as the program
+  // prints it.
   double sigma(double E) const noexcept;
+  // The same where sigma(E) is finite; where e^x overflows, ln(e^x + 1)
+  // taken as x, the same to double precision.
+  double sigma_saturated(double E) const noexcept;
 
   // Calls visit(point) for every barrier point, lowest first.
   template <class Visit>
@@ -89,6 +115,9 @@ class Fold {
   double c_;                   // Rm Rm hw0 0.5
   std::vector<Point> points_;  // the distribution does not depend on E: kept once
   double next_B_;              // the barrier after the last one kept
+
+  template <bool kSaturate>
+  double sum(double E) const noexcept;
 
   // The points past those kept, computed as they are visited.
   template <class Visit>

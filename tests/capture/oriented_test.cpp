@@ -2,6 +2,7 @@
 // the two nuclei, and the orientation table's reading.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <quenrik4/oriented.hpp>
 #include <string>
 #include <vector>
@@ -84,6 +85,26 @@ TEST(CaptureOriented, OrientationsWithoutBarrierLeftOutAndTableErrorsNamed) {
   } catch (const CaptureError& e) {
     EXPECT_EQ(std::string(e.what()), "t.txt: line 1: expected A1 Z1 A2 Z2 c1 c2 weight R0 B0 hw0 R_pocket V_pocket");
   }
+}
+
+TEST(CaptureOriented, ShiftedBarriersKeepThePocketsDepthAndSigmaAtStaysFinite) {
+  const auto orientations = shipped().find({48, 20, 238, 92});
+  const auto shifted = quenrik4::shift_barriers(orientations, -2.5);
+  ASSERT_EQ(shifted.size(), orientations.size());
+  for (std::size_t i = 0; i < shifted.size(); ++i) {
+    EXPECT_EQ(shifted[i].B0, orientations[i].B0 - 2.5);
+    EXPECT_EQ(shifted[i].B0 - shifted[i].V_pocket, orientations[i].B0 - orientations[i].V_pocket);
+    EXPECT_EQ(shifted[i].R0, orientations[i].R0);
+  }
+  EXPECT_THROW(quenrik4::shift_barriers(orientations, NAN), CaptureError);
+  for (const auto distribution : {Distribution::single, Distribution::empirical, Distribution::reduced}) {
+    const auto r = quenrik4::capture_oriented({48, 20, 238, 92}, shifted, masses(), distribution, quenrik4::Grid::none);
+    EXPECT_EQ(r.sigma_at(0.0), 0.0);
+    EXPECT_GT(r.sigma_at(600.0), r.sigma_at(300.0));
+    EXPECT_TRUE(std::isfinite(r.sigma_at(1e5)));
+    EXPECT_THROW(r.sigma_at(NAN), CaptureError);
+  }
+  EXPECT_THROW(quenrik4::capture_oriented({92, 238, 48, 20}, shifted, masses()), CaptureError);  // not a nucleus
 }
 
 }  // namespace

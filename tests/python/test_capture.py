@@ -185,3 +185,63 @@ def test_a_broken_table_is_an_error_only_past_what_was_found(tmp_path):
     assert barriers.lookup(48, 20, 208, 82)[0] == 12.2
     with pytest.raises(quenrik4.CaptureError, match="list-directed I/O syntax error, file .*barriers.txt"):
         barriers.lookup(16, 8, 208, 82)
+
+
+def test_version_is_the_projects():
+    assert quenrik4.__version__ == os.environ["QUENRIK4_VERSION"]
+
+
+@pytest.mark.parametrize("barrier, plausible, message", [
+    ((12.2, 181.1, 4.4, 17.3), True, None),
+    ((12.2, 181.1, 0.5, 0.0), False, None),  # implausible, yet computed
+    ((12.2, 181.1, float("nan"), 17.3), False, "hw0 = nan MeV is not a finite number"),
+    ((12.2, 0.0, 4.4, 17.3), False, "B0 = 0 MeV: a barrier height must be above 0 MeV"),
+    ((12.2, 181.1, 4.4, -1.0), False, "Bcap = -1 MeV: the depth of a capture pocket cannot be negative"),
+    ((20.0, 181.1, 4.4, 17.3), True, "R0 = 20 fm is outside the plausible 9.18 to 16.06 fm"),
+    ((12.2, 181.1, 9.0, 17.3), True, "hw0 = 9 MeV is outside the plausible 1 to 8 MeV"),
+])
+def test_check_barrier_is_what_capture_refuses(barrier, plausible, message):
+    values = dict(zip(("R0", "B0", "hw0", "Bcap"), barrier))
+    got = quenrik4.check_barrier(48, 20, 208, 82, **values, plausible=plausible)
+    assert got == message if message is None else got.startswith(message), got
+    if not plausible:
+        if message is None:
+            quenrik4.capture(48, 20, 208, 82, masses=MASSES, **values)
+        else:
+            with pytest.raises(quenrik4.CaptureError, match=re.escape(message)):
+                quenrik4.capture(48, 20, 208, 82, masses=MASSES, **values)
+    low, high = quenrik4.PLAUSIBLE["R0_per_touching_distance"]
+    assert (low, high, quenrik4.PLAUSIBLE["hw0"]) == (0.8, 1.4, (1.0, 8.0))
+    assert quenrik4.touching_distance(48, 208) == pytest.approx(1.2 * (48 ** (1 / 3) + 208 ** (1 / 3)))
+
+
+@pytest.mark.parametrize("text, parsed", [
+    ("48Ca+208Pb", (48, 20, 208, 82)),
+    ("238u 48CA", (238, 92, 48, 20)),
+    ("48, 20, 208, 82", (48, 20, 208, 82)),
+    ("48Qq+208Pb", '"Qq" is not an element symbol'),
+    ("20 48 208 82", "A1 = 20, Z1 = 48: not a nucleus"),
+])
+def test_parse_reaction(text, parsed):
+    if isinstance(parsed, tuple):
+        assert quenrik4.parse_reaction(text) == parsed
+    else:
+        with pytest.raises(quenrik4.CaptureError, match=re.escape(parsed)):
+            quenrik4.parse_reaction(text)
+    assert [quenrik4.element_symbol(Z) for Z in (1, 20, 110, 111)] == ["H", "Ca", "Ds", ""]
+    assert quenrik4.reaction_refusal(48, 20, 208, 82) is None
+
+
+def test_not_a_nucleus_before_the_barrier_table():
+    with pytest.raises(quenrik4.CaptureError, match="A1 = 20, Z1 = 48: not a nucleus"):
+        quenrik4.capture(20, 48, 208, 82, barriers=BARRIERS, masses=MASSES)
+
+
+def test_sigma_at_edges_and_the_bass_flag():
+    r = quenrik4.capture(86, 36, 208, 82, barriers=PROXIMITY, masses=MASSES)
+    assert r.Ex_VBass == pytest.approx(-2.7, abs=0.05) and r.Ex_VBass_negative
+    assert not quenrik4.capture(48, 20, 208, 82, barriers=BARRIERS, masses=MASSES).Ex_VBass_negative
+    sigma = r.sigma_at(np.array([-1.0, 0.0, 550.0, 1e5]))
+    assert np.all(np.isfinite(sigma)) and list(sigma[:2]) == [0.0, 0.0] and 0 < sigma[2] < sigma[3]
+    with pytest.raises(quenrik4.CaptureError, match="E = nan MeV is not a finite number"):
+        r.sigma_at(float("nan"))

@@ -256,8 +256,8 @@ def test_bad_input_is_refused_in_one_line_with_status_2(tmp_path, data, argument
     (GOOD, ["--bounds", "B0=240:"], "the bounds of B0, 240 to 229.708 MeV, leave no room"),
     ("100 1e-3 1e-4\n110 1e-2 1e-3\n", [],
      "all 2 energies (highest 110.000 MeV, centre of mass) lie below the model's reach"),
-    (GOOD, ["--R0", "0"], "the starting model gives no cross section at any measured energy"),
-    (GOOD, ["--Bcap", "-1"], "the starting model's cross section is not finite at 3 of the 3 energies"),
+    (GOOD, ["--R0", "0"], "R0 = 0 fm: a barrier radius must be above 0 fm"),
+    (GOOD, ["--Bcap", "-1"], "Bcap = -1 MeV: the depth of a capture pocket cannot be negative"),
 ])
 def test_data_the_starting_model_cannot_reach_are_refused(quenrik4, tmp_path, data, options, message):
     (tmp_path / "data.dat").write_text(data)
