@@ -1,0 +1,214 @@
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "capture/derived.hpp"
+#include "capture/reduced_fold.hpp"
+#include "capture/stages.hpp"
+#include "quenrik4/residues.hpp"
+#include "xsection/kernel.hpp"
+
+namespace quenrik4 {
+
+namespace {
+
+constexpr double kPartialWaveTail = 1e-8;  // (2l+1) T_l against the running sum where the sum stops
+constexpr int kMaxPartialWave = 5000;
+
+// The program's barrier distribution of one calculation, point by point.
+BarrierComponent component_of(const CaptureResult& r, double weight) {
+  const xsection::Widths widths = xsection::widths(r.barrier.B0, stages::split_factor(), r.barrier.hw0);
+  const xsection::Fold fold(xsection::barrier_distribution(widths, r.d), r.Rm, r.barrier.hw0);
+  BarrierComponent c;
+  c.weight = weight, c.dB = xsection::kStep, c.R = r.Rm, c.hw0 = r.barrier.hw0;
+  const xsection::Distribution& dist = fold.distribution();
+  fold.for_each_point([&](const xsection::Fold::Point& p) {
+    c.B.push_back(p.B);
+    c.D.push_back(dist.combined(p.B, p.D1, p.D2));
+  });
+  return c;
+}
+
+// pi lambdabar^2 in fm^2 for the pair at Ecm.
+double wavelength_area(const Reaction& reaction, double Ecm) {
+  const double mu = reaction.A1 * reaction.A2 / (reaction.A1 + reaction.A2) * residues::kAtomicMassUnit;
+  return std::numbers::pi * residues::kHbarC * residues::kHbarC / (2.0 * mu * Ecm);
+}
+
+}  // namespace
+
+BarrierComponents BarrierComponents::of(const CaptureResult& r) {
+  BarrierComponents out;
+  out.components.push_back(component_of(r, 1.0));
+  out.sigma_cap = [r](double E) { return r.sigma_at(E); };
+  return out;
+}
+
+BarrierComponents BarrierComponents::of(const OrientedCaptureResult& r) {
+  BarrierComponents out;
+  std::vector<const Orientation*> used;
+  for (const auto& o : r.orientations) {
+    if (o.has_barrier() && (r.distribution == Distribution::single || o.has_pocket())) used.push_back(&o);
+  }
+  const std::size_t expected = r.distribution == Distribution::single    ? used.size()
+                               : r.distribution == Distribution::reduced ? r.reduced.size()
+                                                                         : r.empirical.size();
+  if (used.empty() || expected != used.size() ||
+      (r.distribution == Distribution::reduced && r.empirical.size() != used.size())) {
+    throw CaptureError("the orientation-averaged capture holds no barrier for each orientation it uses");
+  }
+  for (std::size_t i = 0; i < used.size(); ++i) {
+    const Orientation& o = *used[i];
+    switch (r.distribution) {
+      case Distribution::single:
+        out.components.push_back({o.weight, {o.B0}, {1.0}, 1.0, o.R0, o.hw0});
+        break;
+      case Distribution::empirical:
+        out.components.push_back(component_of(r.empirical[i], o.weight));
+        break;
+      case Distribution::reduced: {
+        const detail::ReducedFold& fold = *r.reduced[i];
+        BarrierComponent c;
+        c.weight = o.weight, c.dB = xsection::kStep, c.R = r.empirical[i].Rm, c.hw0 = r.empirical[i].barrier.hw0;
+        for (const auto& p : fold.points) {
+          c.B.push_back(p.B);
+          c.D.push_back(fold.joined(p));
+        }
+        out.components.push_back(std::move(c));
+        break;
+      }
+    }
+  }
+  out.sigma_cap = [r](double E) { return r.sigma_at(E); };
+  return out;
+}
+
+std::vector<double> partial_waves(const Reaction& reaction, const BarrierComponents& capture, double Ecm) {
+  if (!(Ecm > 0.0) || capture.components.empty()) return {};
+  const double mu = reaction.A1 * reaction.A2 / (reaction.A1 + reaction.A2) * residues::kAtomicMassUnit;
+  // Each barrier point's exp(2 pi (B - Ecm)/hw0) once; the spin adds a factor.
+  struct Prepared {
+    double weight, centrifugal, k;
+    std::vector<double> D, e;
+  };
+  std::vector<Prepared> prepared;
+  double total_weight = 0.0;
+  for (const auto& c : capture.components) {
+    Prepared p{c.weight, residues::kHbarC * residues::kHbarC / (2.0 * mu * c.R * c.R),
+               2.0 * std::numbers::pi / c.hw0, {}, {}};
+    for (std::size_t i = 0; i < c.B.size(); ++i) {
+      p.D.push_back(c.D[i] * c.dB);
+      p.e.push_back(std::exp(p.k * (c.B[i] - Ecm)));
+    }
+    total_weight += c.weight;
+    prepared.push_back(std::move(p));
+  }
+  std::vector<double> T;
+  double sum = 0.0;
+  for (int l = 0; l <= kMaxPartialWave; ++l) {
+    const double ll = static_cast<double>(l) * (l + 1.0);
+    double Tl = 0.0;
+    for (const auto& p : prepared) {
+      const double spin_factor = std::exp(p.k * p.centrifugal * ll);
+      if (std::isinf(spin_factor)) continue;
+      double s = 0.0;
+      for (std::size_t i = 0; i < p.D.size(); ++i) s += p.D[i] / (1.0 + p.e[i] * spin_factor);
+      Tl += p.weight * s;
+    }
+    Tl /= total_weight;
+    const double term = (2.0 * l + 1.0) * Tl;
+    sum += term;
+    T.push_back(Tl);
+    if (!(term >= kPartialWaveTail * sum)) break;
+  }
+  const double sigma = capture.sigma_cap(Ecm);
+  const double model = 10.0 * wavelength_area(reaction, Ecm) * sum;
+  const double scale = model > 0.0 && sigma > 0.0 ? sigma / model : 0.0;
+  for (double& Tl : T) Tl *= scale;
+  return T;
+}
+
+std::vector<double> excitation_grid(double first, double last, double step) {
+  if (!std::isfinite(first) || !std::isfinite(last) || !(step > 0.0) || last < first ||
+      (last - first) / step > 1e6) {
+    throw CaptureError("an excitation grid needs first <= last and a positive step, at most 1e6 points");
+  }
+  std::vector<double> grid;
+  for (long i = 0;; ++i) {
+    const double E = first + static_cast<double>(i) * step;
+    if (E > last + step * 1e-3) break;
+    grid.push_back(E);
+  }
+  return grid;
+}
+
+ResidueResult evaporation_residues(const Reaction& reaction, const BarrierComponents& capture,
+                                   const MassTable& masses, const WmmTables& tables, std::span<const double> Estar,
+                                   const FusionParameters& fusion, const SurvivalParameters& p) {
+  const auto& [A1, Z1, A2, Z2] = reaction;
+  const double A = A1 + A2, Z = Z1 + Z2;
+  if (A != std::trunc(A) || Z != std::trunc(Z) || !(A > 0.0) || !(Z > 0.0) || A > 1000.0) {
+    throw CaptureError("the compound nucleus needs whole mass and charge numbers");
+  }
+  if (!capture.sigma_cap) throw CaptureError("the capture model gives no cross section");
+  if (!(fusion.Delta > 0.0) || !std::isfinite(fusion.c) || !std::isfinite(fusion.xi)) {
+    throw CaptureError("P_CN needs finite c and xi and a positive Delta");
+  }
+  const int Acn = static_cast<int>(A), Zcn = static_cast<int>(Z);
+  ResidueResult r;
+  r.reaction = reaction;
+  const auto excess = [&](double a, double z) {
+    const auto M = masses.mass_excess(a, z);
+    if (!M) {
+      throw CaptureError("no mass excess for A=" + std::to_string(static_cast<long>(a)) +
+                         " Z=" + std::to_string(static_cast<long>(z)) + " in the mass table: the reaction's Q needs it");
+    }
+    return *M;
+  };
+  r.Q = excess(A1, Z1) + excess(A2, Z2) - excess(A, Z);
+  r.Ex_VBass = r.Q + derived::bass_barrier(A1, Z1, A2, Z2);
+  r.x_eff = residues::effective_fissility(A1, Z1, A2, Z2);
+  r.P0 = residues::fusion_plateau(r.x_eff, fusion);
+
+  std::vector<std::vector<double>> waves;
+  std::size_t Jmax = 0;
+  double Emax = 0.0;
+  for (const double E : Estar) {
+    if (!std::isfinite(E)) throw CaptureError("excitation energies must be finite numbers of MeV");
+    waves.push_back(partial_waves(reaction, capture, E - r.Q));
+    if (!waves.back().empty()) {
+      Jmax = std::max(Jmax, waves.back().size() - 1);
+      Emax = std::max(Emax, E);
+    }
+  }
+  const SurvivalTable table(Acn, Zcn, Emax, static_cast<int>(Jmax), tables, masses, p);
+  const std::size_t n = Estar.size();
+  for (auto* v : {&r.Estar, &r.Ecm, &r.Elab, &r.sigma_cap, &r.P_CN}) v->assign(n, 0.0);
+  for (std::size_t x = 0; x < 7; ++x) r.W[x].assign(n, 0.0), r.sigma[x].assign(n, 0.0);
+  for (std::size_t i = 0; i < n; ++i) {
+    const double E = Estar[i], Ecm = E - r.Q;
+    r.Estar[i] = E;
+    if (!(Ecm > 0.0)) continue;
+    r.Ecm[i] = Ecm;
+    r.Elab[i] = Ecm * (A1 + A2) / A2;
+    r.sigma_cap[i] = capture.sigma_cap(Ecm);
+    r.P_CN[i] = residues::fusion_probability(E, r.Ex_VBass, r.x_eff, fusion);
+    const auto& T = waves[i];
+    std::array<double, 7> weighted{};
+    double total = 0.0;
+    for (std::size_t l = 0; l < T.size(); ++l) {
+      const double w = (2.0 * static_cast<double>(l) + 1.0) * T[l];
+      const SurvivalChannels c = table.at(E, static_cast<int>(l));
+      for (std::size_t x = 0; x < 7; ++x) weighted[x] += w * c.W[x];
+      total += w;
+    }
+    const double area = 10.0 * wavelength_area(reaction, Ecm);
+    for (std::size_t x = 0; x < 7; ++x) {
+      r.W[x][i] = total > 0.0 ? weighted[x] / total : 0.0;
+      r.sigma[x][i] = area * weighted[x] * r.P_CN[i];
+    }
+  }
+  return r;
+}
+
+}  // namespace quenrik4
