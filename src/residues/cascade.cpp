@@ -80,9 +80,13 @@ SurvivalTable::SurvivalTable(int A, int Z, double Emax, int Jmax, const WmmTable
       throw CaptureError("the neutron chain of " + nucleus_text(A, Z) + " reaches " + nucleus_text(n.A, Z) +
                          ", outside the fission-barrier tables (" + tables.range(Z) + ")");
     }
+    n.rotation = residues::rotational_coefficient(*n.wmm);
+  }
+  // Masses only once the whole chain is known to be in the tables.
+  for (int k = 0; k < kNeutrons; ++k) {
+    Member& n = chain.members[static_cast<std::size_t>(k)];
     n.Sn = residues::neutron_separation(masses, n.A, Z);
     Sn_.push_back(n.Sn);
-    n.rotation = residues::rotational_coefficient(*n.wmm);
   }
   for (auto& n : chain.members) {
     const double delta = residues::pairing_shift(n.A, n.Z);
