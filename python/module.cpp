@@ -18,6 +18,9 @@
 #include "textio/edit_output.hpp"
 
 namespace py = pybind11;
+
+void bind_residues(py::module_& m);  // residues.cpp
+
 using quenrik4::BarrierParameters;
 using quenrik4::BarrierTable;
 using quenrik4::CaptureError;
@@ -274,4 +277,6 @@ PYBIND11_MODULE(quenrik4, m) {
         "The calculation of one run. masses and barriers: a table or a path; R0, B0, hw0 and Bcap "
         "(all four; fm and MeV) replace the barrier table. hw0 is the curvature itself: a negative hw0 "
         "(the sign the barrier table stores) raises CaptureError.");
+
+  bind_residues(m);
 }
