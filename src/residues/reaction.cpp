@@ -29,9 +29,12 @@ BarrierComponent component_of(const CaptureResult& r, double weight) {
   return c;
 }
 
+// mu c^2 with mass numbers, as the barrier tables' curvatures take it, MeV.
+double reduced_mass(const Reaction& r) { return r.A1 * r.A2 / (r.A1 + r.A2) * residues::kAtomicMassUnit; }
+
 // pi lambdabar^2 in fm^2 for the pair at Ecm.
 double wavelength_area(const Reaction& reaction, double Ecm) {
-  const double mu = reaction.A1 * reaction.A2 / (reaction.A1 + reaction.A2) * residues::kAtomicMassUnit;
+  const double mu = reduced_mass(reaction);
   return std::numbers::pi * residues::kHbarC * residues::kHbarC / (2.0 * mu * Ecm);
 }
 
@@ -83,37 +86,77 @@ BarrierComponents BarrierComponents::of(const OrientedCaptureResult& r) {
   return out;
 }
 
-std::vector<double> partial_waves(const Reaction& reaction, const BarrierComponents& capture, double Ecm) {
-  if (!(Ecm > 0.0) || capture.components.empty()) return {};
-  const double mu = reaction.A1 * reaction.A2 / (reaction.A1 + reaction.A2) * residues::kAtomicMassUnit;
-  // Each barrier point's exp(2 pi (B - Ecm)/hw0) once; the spin adds a factor.
-  struct Prepared {
-    double weight, centrifugal, k;
-    std::vector<double> D, e;
-  };
-  std::vector<Prepared> prepared;
-  double total_weight = 0.0;
-  for (const auto& c : capture.components) {
-    Prepared p{c.weight, residues::kHbarC * residues::kHbarC / (2.0 * mu * c.R * c.R),
-               2.0 * std::numbers::pi / c.hw0, {}, {}};
+namespace {
+
+// Each component's G(x) = sum_i D_i dB / (1 + exp(k (B_i - x))), so that
+// T_l(E) = G(E - hbar^2 l(l+1) / (2 mu R^2)): exactly at one energy, or
+// tabulated once for many.
+struct Component {
+  double weight, centrifugal, k;
+  std::vector<double> D, e;  // D dB and exp(k (B - B_ref)) at each point
+  double B_ref, B_low;
+
+  Component(const BarrierComponent& c, double mu)
+      : weight(c.weight),
+        centrifugal(residues::kHbarC * residues::kHbarC / (2.0 * mu * c.R * c.R)),
+        k(2.0 * std::numbers::pi / c.hw0),
+        B_ref(c.B.empty() ? 0.0 : c.B.front()),
+        B_low(c.B.empty() ? 0.0 : *std::min_element(c.B.begin(), c.B.end())) {
     for (std::size_t i = 0; i < c.B.size(); ++i) {
-      p.D.push_back(c.D[i] * c.dB);
-      p.e.push_back(std::exp(p.k * (c.B[i] - Ecm)));
+      D.push_back(c.D[i] * c.dB);
+      e.push_back(std::exp(k * (c.B[i] - B_ref)));
     }
-    total_weight += c.weight;
-    prepared.push_back(std::move(p));
   }
+
+  double G(double x) const {
+    const double t = std::exp(k * (B_ref - x));
+    if (std::isinf(t)) return 0.0;
+    double s = 0.0;
+    for (std::size_t i = 0; i < D.size(); ++i) s += D[i] / (1.0 + e[i] * t);
+    return s;
+  }
+};
+
+// G on a grid of x from where every point is in its exponential tail (below
+// that the tail continues it exactly) to the highest energy; log-linear
+// between the grid's points, which moves T_l by 2e-4 of itself at most.
+class TabulatedComponent {
+ public:
+  TabulatedComponent(const Component& c, double Emax) : c_(c), x0_(c.B_low - kTail / c.k) {
+    const auto n = static_cast<std::size_t>(std::max(0.0, std::ceil((Emax - x0_) / kStep))) + 2;
+    for (std::size_t i = 0; i < n; ++i) logG_.push_back(std::log(c.G(x0_ + static_cast<double>(i) * kStep)));
+  }
+
+  double G(double x) const {
+    const double u = (x - x0_) / kStep;
+    if (u <= 0.0) return std::exp(logG_.front() + c_.k * (x - x0_));
+    const auto i = std::min(static_cast<std::size_t>(u), logG_.size() - 2);
+    const double theta = u - static_cast<double>(i);
+    if (theta == 0.0) return std::exp(logG_[i]);
+    return std::exp((1.0 - theta) * logG_[i] + theta * logG_[i + 1]);
+  }
+
+ private:
+  static constexpr double kStep = 0.05;  // MeV
+  static constexpr double kTail = 25.0;  // k (B - x) where 1/(1 + e^y) is e^-y to e^-25
+  const Component& c_;
+  double x0_;
+  std::vector<double> logG_;
+};
+
+// T_l from l = 0 until the tail, G(x) of component i given by g(i, x).
+template <class G>
+std::vector<double> waves(const Reaction& reaction, const std::vector<Component>& components, const BarrierComponents& capture,
+                          double Ecm, G&& g) {
+  double total_weight = 0.0;
+  for (const auto& c : components) total_weight += c.weight;
   std::vector<double> T;
   double sum = 0.0;
   for (int l = 0; l <= kMaxPartialWave; ++l) {
     const double ll = static_cast<double>(l) * (l + 1.0);
     double Tl = 0.0;
-    for (const auto& p : prepared) {
-      const double spin_factor = std::exp(p.k * p.centrifugal * ll);
-      if (std::isinf(spin_factor)) continue;
-      double s = 0.0;
-      for (std::size_t i = 0; i < p.D.size(); ++i) s += p.D[i] / (1.0 + p.e[i] * spin_factor);
-      Tl += p.weight * s;
+    for (std::size_t i = 0; i < components.size(); ++i) {
+      Tl += components[i].weight * g(i, Ecm - components[i].centrifugal * ll);
     }
     Tl /= total_weight;
     const double term = (2.0 * l + 1.0) * Tl;
@@ -126,6 +169,20 @@ std::vector<double> partial_waves(const Reaction& reaction, const BarrierCompone
   const double scale = model > 0.0 && sigma > 0.0 ? sigma / model : 0.0;
   for (double& Tl : T) Tl *= scale;
   return T;
+}
+
+std::vector<Component> components_of(const Reaction& reaction, const BarrierComponents& capture) {
+  std::vector<Component> out;
+  for (const auto& c : capture.components) out.emplace_back(c, reduced_mass(reaction));
+  return out;
+}
+
+}  // namespace
+
+std::vector<double> partial_waves(const Reaction& reaction, const BarrierComponents& capture, double Ecm) {
+  if (!(Ecm > 0.0) || capture.components.empty()) return {};
+  const std::vector<Component> components = components_of(reaction, capture);
+  return waves(reaction, components, capture, Ecm, [&](std::size_t i, double x) { return components[i].G(x); });
 }
 
 std::vector<double> excitation_grid(double first, double last, double step) {
@@ -170,16 +227,22 @@ ResidueResult evaporation_residues(const Reaction& reaction, const BarrierCompon
   r.x_eff = residues::effective_fissility(A1, Z1, A2, Z2);
   r.P0 = residues::fusion_plateau(r.x_eff, fusion);
 
-  std::vector<std::vector<double>> waves;
-  std::size_t Jmax = 0;
   double Emax = 0.0;
   for (const double E : Estar) {
     if (!std::isfinite(E)) throw CaptureError("excitation energies must be finite numbers of MeV");
-    waves.push_back(partial_waves(reaction, capture, E - r.Q));
-    if (!waves.back().empty()) {
-      Jmax = std::max(Jmax, waves.back().size() - 1);
-      Emax = std::max(Emax, E);
-    }
+    Emax = std::max(Emax, E);
+  }
+  const std::vector<Component> components = components_of(reaction, capture);
+  std::vector<TabulatedComponent> tabulated;
+  for (const auto& c : components) tabulated.emplace_back(c, Emax - r.Q);
+  std::vector<std::vector<double>> T_l;
+  std::size_t Jmax = 0;
+  for (const double E : Estar) {
+    T_l.push_back(!(E - r.Q > 0.0) || components.empty()
+                      ? std::vector<double>{}
+                      : waves(reaction, components, capture, E - r.Q,
+                              [&](std::size_t i, double x) { return tabulated[i].G(x); }));
+    if (!T_l.back().empty()) Jmax = std::max(Jmax, T_l.back().size() - 1);
   }
   const SurvivalTable table(Acn, Zcn, Emax, static_cast<int>(Jmax), tables, masses, p);
   const std::size_t n = Estar.size();
@@ -193,7 +256,7 @@ ResidueResult evaporation_residues(const Reaction& reaction, const BarrierCompon
     r.Elab[i] = Ecm * (A1 + A2) / A2;
     r.sigma_cap[i] = capture.sigma_cap(Ecm);
     r.P_CN[i] = residues::fusion_probability(E, r.Ex_VBass, r.x_eff, fusion);
-    const auto& T = waves[i];
+    const auto& T = T_l[i];
     std::array<double, 7> weighted{};
     double total = 0.0;
     for (std::size_t l = 0; l < T.size(); ++l) {
