@@ -167,10 +167,21 @@ SurvivalTable::SurvivalTable(int A, int Z, double Emax, int Jmax, const WmmTable
       double prefix = 0.0;
       for (std::size_t m = 0; m < N; ++m) {
         if (m > 0) prefix += 0.5 * h_ * (rho_sd[m - 1] + rho_sd[m]);
-        double tail = 0.0;
-        const std::size_t last = std::min(m, opaque.size() - 1);
-        for (std::size_t j = 0; j <= last; ++j) tail += (j == m && m > 0 ? 0.5 : 1.0) * rho_sd[m - j] * opaque[j];
-        saddle_flux[m] = m == 0 ? 0.0 : std::max(prefix - h_ * tail, 0.0);
+        if (m == 0) {
+          saddle_flux[0] = 0.0;
+          continue;
+        }
+        // sum_j rho_sd(T - eps_j) (1 - T_f(eps_j)), the trapezoid's half weight
+        // at eps = T; four running sums so that the additions overlap.
+        const std::size_t whole = std::min(m, opaque.size());
+        double t[4] = {0.0, 0.0, 0.0, 0.0};
+        std::size_t j = 0;
+        for (; j + 4 <= whole; j += 4) {
+          for (std::size_t q = 0; q < 4; ++q) t[q] += rho_sd[m - j - q] * opaque[j + q];
+        }
+        for (; j < whole; ++j) t[0] += rho_sd[m - j] * opaque[j];
+        if (m < opaque.size()) t[0] += 0.5 * rho_sd[0] * opaque[m];
+        saddle_flux[m] = std::max(prefix - h_ * ((t[0] + t[1]) + (t[2] + t[3])), 0.0);
       }
       const double prefactor = residues::neutron_prefactor(n.A);
       const double rotation = n.rotation * spin * (spin + 1.0);

@@ -146,7 +146,7 @@ class TabulatedComponent {
 
 // T_l from l = 0 until the tail, G(x) of component i given by g(i, x).
 template <class G>
-std::vector<double> waves(const Reaction& reaction, const std::vector<Component>& components, const BarrierComponents& capture,
+std::vector<double> waves(const Reaction& reaction, const std::vector<Component>& components, double sigma_cap,
                           double Ecm, G&& g) {
   double total_weight = 0.0;
   for (const auto& c : components) total_weight += c.weight;
@@ -164,9 +164,8 @@ std::vector<double> waves(const Reaction& reaction, const std::vector<Component>
     T.push_back(Tl);
     if (!(term >= kPartialWaveTail * sum)) break;
   }
-  const double sigma = capture.sigma_cap(Ecm);
   const double model = 10.0 * wavelength_area(reaction, Ecm) * sum;
-  const double scale = model > 0.0 && sigma > 0.0 ? sigma / model : 0.0;
+  const double scale = model > 0.0 && sigma_cap > 0.0 ? sigma_cap / model : 0.0;
   for (double& Tl : T) Tl *= scale;
   return T;
 }
@@ -182,7 +181,8 @@ std::vector<Component> components_of(const Reaction& reaction, const BarrierComp
 std::vector<double> partial_waves(const Reaction& reaction, const BarrierComponents& capture, double Ecm) {
   if (!(Ecm > 0.0) || capture.components.empty()) return {};
   const std::vector<Component> components = components_of(reaction, capture);
-  return waves(reaction, components, capture, Ecm, [&](std::size_t i, double x) { return components[i].G(x); });
+  return waves(reaction, components, capture.sigma_cap(Ecm), Ecm,
+               [&](std::size_t i, double x) { return components[i].G(x); });
 }
 
 std::vector<double> excitation_grid(double first, double last, double step) {
@@ -236,11 +236,14 @@ ResidueResult evaporation_residues(const Reaction& reaction, const BarrierCompon
   std::vector<TabulatedComponent> tabulated;
   for (const auto& c : components) tabulated.emplace_back(c, Emax - r.Q);
   std::vector<std::vector<double>> T_l;
+  std::vector<double> sigma_cap;
   std::size_t Jmax = 0;
   for (const double E : Estar) {
-    T_l.push_back(!(E - r.Q > 0.0) || components.empty()
+    const double Ecm = E - r.Q;
+    sigma_cap.push_back(Ecm > 0.0 ? capture.sigma_cap(Ecm) : 0.0);
+    T_l.push_back(!(Ecm > 0.0) || components.empty()
                       ? std::vector<double>{}
-                      : waves(reaction, components, capture, E - r.Q,
+                      : waves(reaction, components, sigma_cap.back(), Ecm,
                               [&](std::size_t i, double x) { return tabulated[i].G(x); }));
     if (!T_l.back().empty()) Jmax = std::max(Jmax, T_l.back().size() - 1);
   }
@@ -254,7 +257,7 @@ ResidueResult evaporation_residues(const Reaction& reaction, const BarrierCompon
     if (!(Ecm > 0.0)) continue;
     r.Ecm[i] = Ecm;
     r.Elab[i] = Ecm * (A1 + A2) / A2;
-    r.sigma_cap[i] = capture.sigma_cap(Ecm);
+    r.sigma_cap[i] = sigma_cap[i];
     r.P_CN[i] = residues::fusion_probability(E, r.Ex_VBass, r.x_eff, fusion);
     const auto& T = T_l[i];
     std::array<double, 7> weighted{};
