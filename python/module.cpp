@@ -19,6 +19,9 @@
 #include "version.hpp"
 
 namespace py = pybind11;
+
+void bind_residues(py::module_& m);  // residues.cpp
+
 using quenrik4::BarrierParameters;
 using quenrik4::BarrierTable;
 using quenrik4::CaptureError;
@@ -331,4 +334,6 @@ PYBIND11_MODULE(_core, m) {
         "The calculation of one run. masses and barriers: a table or a path; R0, B0, hw0 and Bcap "
         "(all four; fm and MeV) replace the barrier table and are refused as check_barrier refuses them: hw0 is "
         "the curvature itself, and a negative hw0 (the sign the barrier table stores) raises CaptureError.");
+
+  bind_residues(m);
 }

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "capture/derived.hpp"
+#include "capture/reduced_fold.hpp"
 #include "capture/stages.hpp"
 #include "textio/charconv.hpp"
 #include "xsection/kernel.hpp"
@@ -31,20 +32,6 @@ bool parse_fields(std::string_view line, std::span<double> out) {
 
 }  // namespace
 
-namespace detail {
-
-// The program's fold with both Gaussians narrowed, over a grid that covers both.
-struct ReducedFold : xsection::Fold {
-  ReducedFold(const xsection::Distribution& dist, double Rm, double hw0)
-      : xsection::Fold(dist, xsection::covering_grid(dist), Rm, hw0) {
-    double barrier_sum = 0.0, weight_sum = 0.0;
-    xsection::sum_barriers(*this, barrier_sum, weight_sum, [](double, double) {});
-    mean = barrier_sum / weight_sum;
-  }
-  double mean;  // centroid of the joined distribution (MeV)
-};
-
-}  // namespace detail
 
 namespace {
 

@@ -1,0 +1,61 @@
+"""survival and evaporation_residues from Python: the channels add up, the arrays and their bounds, refusals."""
+
+import os
+
+import numpy as np
+import pytest
+
+import quenrik4
+
+DATA = os.environ["QUENRIK4_DATA_DIR"]
+MASSES = os.path.join(DATA, "Mexcess.WS4")
+WMM = os.path.join(DATA, "wmm")
+
+
+@pytest.fixture(scope="module")
+def tables():
+    return quenrik4.MassTable(MASSES), quenrik4.WmmTables(WMM)
+
+
+def test_survival_channels_add_up_and_steps_follow_the_chain(tables):
+    masses, wmm = tables
+    r = quenrik4.survival(286, 112, 35.0, 10, masses=masses, wmm=wmm)
+    assert r.W.shape == (7,)
+    assert abs(r.W.sum() + r.W_gt6 + r.W_fis - 1.0) < 1e-9
+    assert [s.A for s in r.steps][:3] == [286, 285, 284]
+    assert r.steps[0].E == 35.0 and r.steps[0].Gamma_f > r.steps[0].Gamma_n > 0.0
+    # A lower saddle level density lets more nuclei survive.
+    assert quenrik4.survival(286, 112, 35.0, 10, masses=MASSES, wmm=WMM, a_sd_ratio=1.0).W[3] > r.W[3]
+
+
+def test_evaporation_residues_arrays_within_capture_times_fusion(tables):
+    masses, wmm = tables
+    oriented = os.path.join(DATA, "oriented-barriers.txt")
+    r = quenrik4.evaporation_residues(48, 20, 238, 92, masses=masses, wmm=wmm, oriented_barriers=oriented,
+                                      Estar=np.arange(25.0, 46.0, 5.0))
+    assert r.sigma_xn_pb.shape == (7, 5) and r.W.shape == (7, 5)
+    assert np.allclose(r.Ecm, r.Estar - r.Q)
+    assert abs(r.x_eff - 0.8535) < 5e-5 and np.all(r.P_CN <= r.P0)
+    bound = r.sigma_cap_mb * r.P_CN * 1e9
+    assert np.all(r.sigma_xn_pb.sum(axis=0) <= bound * (1 + 1e-12))
+    assert np.all(r.sigma_xn_pb[3] > 0.0)
+    # The same capture given as a result, and the default grid.
+    c = quenrik4.capture_oriented(48, 20, 238, 92, barriers=oriented, masses=masses, grid=False)
+    again = quenrik4.evaporation_residues(48, 20, 238, 92, masses=masses, wmm=wmm, capture=c,
+                                          Estar=r.Estar)
+    assert np.array_equal(again.sigma_xn_pb, r.sigma_xn_pb)
+    spherical = quenrik4.evaporation_residues(48, 20, 238, 92, masses=masses, wmm=wmm,
+                                              barriers=os.path.join(DATA, "ETF2_SkM.txt"))
+    assert spherical.Estar[0] == 10.0 and spherical.Estar[-1] == 70.0
+
+
+@pytest.mark.parametrize("call, message", [
+    (lambda m, w: quenrik4.survival(300, 130, 30.0, 0, masses=m, wmm=w), "outside the fission-barrier tables"),
+    (lambda m, w: quenrik4.evaporation_residues(48, 20, 238, 92, masses=m, wmm=w), "give the capture"),
+    (lambda m, w: quenrik4.evaporation_residues(48, 20, 238, 92, masses=m, wmm=w, oriented_barriers=os.path.join(
+        DATA, "oriented-barriers.txt"), distribution="both"), "distribution must be"),
+    (lambda m, w: quenrik4.WmmTables("/nonexistent"), "cannot be read"),
+])
+def test_refusals_are_capture_errors(tables, call, message):
+    with pytest.raises(quenrik4.CaptureError, match=message):
+        call(*tables)
