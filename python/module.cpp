@@ -18,6 +18,7 @@
 #include "textio/edit_output.hpp"
 
 namespace py = pybind11;
+void bind_calibrated(py::module_& m);  // calibrated.cpp
 using quenrik4::BarrierParameters;
 using quenrik4::BarrierTable;
 using quenrik4::CaptureError;
@@ -267,6 +268,8 @@ PYBIND11_MODULE(quenrik4, m) {
         "the orientations' spread of B0; the default, which describes the measured deformed-target sets best); "
         "grid=False leaves energies and sigma empty and skips computing them on the 0.1 MeV grid, by far the "
         "largest cost for deformed nuclei: sigma_at gives the same numbers, and mean_barrier is kept.");
+
+  bind_calibrated(m);
 
   m.def("capture", &capture, py::arg("A1"), py::arg("Z1"), py::arg("A2"), py::arg("Z2"), py::kw_only(),
         py::arg("masses"), py::arg("barriers") = py::none(), py::arg("R0") = py::none(), py::arg("B0") = py::none(),

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <utility>
 
+#include "capture/corrected.hpp"
 #include "capture/derived.hpp"
 #include "capture/stages.hpp"
 #include "textio/charconv.hpp"
@@ -86,17 +87,19 @@ struct ReducedFold {
 
 namespace {
 
-std::shared_ptr<const detail::ReducedFold> reduced_fold(const CaptureResult& r, double variance) {
+std::shared_ptr<const detail::ReducedFold> reduced_fold(const CaptureResult& r, double variance,
+                                                        const Calibration& correction) {
   const xsection::Widths widths = xsection::widths(r.barrier.B0, stages::split_factor(), r.barrier.hw0);
   const xsection::Distribution base = xsection::barrier_distribution(widths, r.d);
   const double floor = r.barrier.hw0 / (2.0 * std::numbers::pi);
   const auto narrowed = [&](double s) {
-    return std::max(std::sqrt(std::max(s * s - variance, 0.0)), std::min(s, floor));
+    return std::max(correction.width_factor * std::sqrt(std::max(s * s - variance, 0.0)), std::min(s, floor));
   };
   // Standard deviations of the program's Gaussians: sqrt(2) W1/sqrt(d) and sqrt(2) W2.
   const double s1 = std::sqrt(2.0) * base.W1 / std::sqrt(base.d), s2 = std::sqrt(2.0) * base.W2;
-  return std::make_shared<const detail::ReducedFold>(base.Bs, base.Bc1, narrowed(s1), base.Bc2, narrowed(s2),
-                                                     r.barrier.hw0, r.Rm);
+  const double shift = correction.shift;
+  return std::make_shared<const detail::ReducedFold>(base.Bs + shift, base.Bc1 + shift, narrowed(s1), base.Bc2 + shift,
+                                                     narrowed(s2), r.barrier.hw0, r.Rm);
 }
 
 bool enters(const Orientation& o, Distribution distribution) {
@@ -154,8 +157,10 @@ OrientedCaptureResult capture_oriented(const Reaction& reaction, const OrientedB
   return capture_oriented(reaction, barriers.find(reaction), masses, distribution, grid);
 }
 
-OrientedCaptureResult capture_oriented(const Reaction& reaction, std::vector<Orientation> orientations,
-                                       const MassTable& masses, Distribution distribution, Grid grid) {
+namespace {
+
+OrientedCaptureResult average(const Reaction& reaction, std::vector<Orientation> orientations, const MassTable& masses,
+                              Distribution distribution, Grid grid, const Calibration& correction) {
   if (const std::string error = stages::reaction_error(reaction); !error.empty()) throw CaptureError(error);
   OrientedCaptureResult r;
   r.reaction = reaction;
@@ -190,14 +195,14 @@ OrientedCaptureResult capture_oriented(const Reaction& reaction, std::vector<Ori
     if (enters(o, distribution)) r.barrier_variance += o.weight * (o.B0 - B0_mean) * (o.B0 - B0_mean);
   }
   r.barrier_variance /= r.weight_used;
-  // Without a spread to take out (two spherical nuclei), reduced is the
-  // program's own fold, bit for bit.
-  if (distribution == Distribution::reduced && r.barrier_variance > 0.0) {
+  // Without a spread to take out (two spherical nuclei) nor a correction,
+  // reduced is the program's own fold, bit for bit.
+  if (distribution == Distribution::reduced && (r.barrier_variance > 0.0 || correction.corrects())) {
     barrier_sum = 0.0;
     std::size_t k = 0;
     for (const Orientation& o : r.orientations) {
       if (!enters(o, distribution)) continue;
-      r.reduced.push_back(reduced_fold(r.empirical[k++], r.barrier_variance));
+      r.reduced.push_back(reduced_fold(r.empirical[k++], r.barrier_variance, correction));
       barrier_sum = barrier_sum + o.weight * r.reduced.back()->mean;
     }
     r.mean_barrier = barrier_sum / r.weight_used;
@@ -214,6 +219,18 @@ OrientedCaptureResult capture_oriented(const Reaction& reaction, std::vector<Ori
   }
   r.sigma = r.sigma_at(r.energies);
   return r;
+}
+
+}  // namespace
+
+OrientedCaptureResult capture_oriented(const Reaction& reaction, std::vector<Orientation> orientations,
+                                       const MassTable& masses, Distribution distribution, Grid grid) {
+  return average(reaction, std::move(orientations), masses, distribution, grid, {});
+}
+
+OrientedCaptureResult detail::capture_corrected(const Reaction& reaction, std::vector<Orientation> orientations,
+                                                const MassTable& masses, const Calibration& correction, Grid grid) {
+  return average(reaction, std::move(orientations), masses, Distribution::reduced, grid, correction);
 }
 
 double OrientedCaptureResult::sigma_at(double E) const {
