@@ -33,7 +33,7 @@ struct Calibration {
 };
 
 // The correction the parameters make for this reaction; CaptureError when a
-// parameter is not finite or the width factor overflows.
+// parameter is not finite, the shift overflows, or the width factor exceeds 4.
 Calibration calibration(const Reaction& reaction, const CalibrationParameters& parameters);
 
 // The result is capture_oriented's, distribution reduced: sigma, sigma_at and

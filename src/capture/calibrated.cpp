@@ -8,6 +8,10 @@
 
 namespace quenrik4 {
 
+namespace {
+constexpr double kMaxWidthFactor = 4.0;
+}
+
 double coulomb_parameter(const Reaction& r) { return r.Z1 * r.Z2 / (std::cbrt(r.A1) + std::cbrt(r.A2)); }
 
 Calibration calibration(const Reaction& reaction, const CalibrationParameters& p) {
@@ -17,8 +21,11 @@ Calibration calibration(const Reaction& reaction, const CalibrationParameters& p
   const double excess = std::max(0.0, coulomb_parameter(reaction) - p.z0);
   if (!(excess > 0.0)) return {};
   const Calibration c{p.shift_slope * excess, std::exp(-p.width_slope * excess)};
-  if (!std::isfinite(c.shift) || !std::isfinite(c.width_factor)) {
-    throw CaptureError("The calibration's width factor or barrier shift overflows for this reaction");
+  if (!std::isfinite(c.shift)) throw CaptureError("The calibration's barrier shift overflows for this reaction");
+  // Wider than that, a distribution of standard deviation 10 MeV spreads over
+  // hundreds of MeV, and its fold's grid with it.
+  if (!(c.width_factor <= kMaxWidthFactor)) {
+    throw CaptureError("The calibration widens the barrier distribution more than fourfold for this reaction");
   }
   return c;
 }

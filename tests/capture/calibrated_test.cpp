@@ -107,7 +107,13 @@ TEST(CaptureCalibrated, Refusals) {
   } cases[] = {
       {k48Ca238U, {nan, 0.0, 160.0}, "The calibration parameters must be finite numbers"},
       {k48Ca238U, {0.0, 0.0, HUGE_VAL}, "The calibration parameters must be finite numbers"},
-      {k48Ca238U, {0.0, -1e3, 160.0}, "The calibration's width factor or barrier shift overflows for this reaction"},
+      {k48Ca238U,
+       {0.0, -1e3, 160.0},
+       "The calibration widens the barrier distribution more than fourfold for this reaction"},
+      {k48Ca238U,
+       {0.0, -0.06, 160.0},
+       "The calibration widens the barrier distribution more than fourfold for this reaction"},
+      {k48Ca238U, {1e307, 0.0, 0.0}, "The calibration's barrier shift overflows for this reaction"},
       {{48, 20, 207, 82}, {0.1, 0.0, 160.0}, "The orientation table lacks this reaction"},
   };
   for (const auto& c : cases) {

@@ -47,7 +47,7 @@ def test_the_shift_moves_the_curve_and_the_arguments_reach_it(tables):
 
 @pytest.mark.parametrize("arguments, message", [
     (dict(shift_slope=float("nan")), "calibration parameters must be finite"),
-    (dict(width_slope=-1e3), "width factor or barrier shift overflows"),
+    (dict(width_slope=-0.06), "widens the barrier distribution more than fourfold"),
     (dict(barriers=os.path.join(DATA, "no-such-table.txt")), "cannot read the orientation table"),
     (dict(masses=os.path.join(DATA, "no-such-masses.txt")), "no-such-masses.txt"),
 ])
