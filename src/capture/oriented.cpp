@@ -67,7 +67,9 @@ struct ReducedFold {
   double sigma(double E) const {
     double sigma1 = 0.0, sigma2 = 0.0;
     for (const auto& p : points) {
-      const double sigmaW = std::log(std::exp((E - p.B) * k) + 1.0) * c / E * 10.0 * xsection::kStep;
+      // Far above a barrier exp overflows where the log would give x itself.
+      const double x = (E - p.B) * k;
+      const double sigmaW = (x > 700.0 ? x : std::log(std::exp(x) + 1.0)) * c / E * 10.0 * xsection::kStep;
       sigma1 += p.D1 * sigmaW;
       sigma2 += p.D2 * sigmaW;
     }

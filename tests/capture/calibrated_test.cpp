@@ -98,6 +98,23 @@ TEST(CaptureCalibrated, TheWidthFactorActsNearTheTipsNotOnTheLevelAbove) {
   for (const auto& other : {narrower, floored, wider}) EXPECT_NEAR(other[2] / plain[2], 1.0, 0.01);
 }
 
+TEST(CaptureCalibrated, WideDistributionsStayFiniteFarAboveTheirLowestBarriers) {
+  // Tripled widths reach 200 MeV below the barriers, where Wong's exponential
+  // overflows at the highest energies.
+  const Reaction reaction{64, 28, 238, 92};
+  const double z = quenrik4::coulomb_parameter(reaction);
+  const std::vector<quenrik4::Orientation> orientations{{1.0, 1.0, 0.5, 12.5, 250.0, 2.0, 10.0, 240.0},
+                                                        {0.0, 0.0, 0.5, 12.3, 254.0, 2.0, 9.9, 244.0}};
+  const auto r = quenrik4::capture_calibrated(reaction, orientations, masses(), {0.0, -std::log(3.0) / 10.0, z - 10.0},
+                                              quenrik4::Grid::none);
+  double last = 0.0;
+  for (const double E : {250.0, 300.0, 350.0, 400.0}) {
+    const double sigma = r.sigma_at(E);
+    EXPECT_TRUE(std::isfinite(sigma) && sigma > last) << E;
+    last = sigma;
+  }
+}
+
 TEST(CaptureCalibrated, Refusals) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const struct {
