@@ -21,7 +21,7 @@
 namespace py = pybind11;
 
 void bind_residues(py::module_& m);  // residues.cpp
-
+void bind_calibrated(py::module_& m);  // calibrated.cpp
 using quenrik4::BarrierParameters;
 using quenrik4::BarrierTable;
 using quenrik4::CaptureError;
@@ -327,6 +327,7 @@ PYBIND11_MODULE(_core, m) {
   plausible["R0_per_touching_distance"] = py::make_tuple(quenrik4::kPlausibleRadius[0], quenrik4::kPlausibleRadius[1]);
   plausible["touching_radius_constant"] = quenrik4::kTouchingRadiusConstant;
   m.attr("PLAUSIBLE") = plausible;
+  bind_calibrated(m);
 
   m.def("capture", &capture, py::arg("A1"), py::arg("Z1"), py::arg("A2"), py::arg("Z2"), py::kw_only(),
         py::arg("masses"), py::arg("barriers") = py::none(), py::arg("R0") = py::none(), py::arg("B0") = py::none(),

@@ -6,6 +6,7 @@
 #include <sstream>
 #include <utility>
 
+#include "capture/corrected.hpp"
 #include "capture/derived.hpp"
 #include "capture/reduced_fold.hpp"
 #include "capture/stages.hpp"
@@ -32,16 +33,21 @@ bool parse_fields(std::string_view line, std::span<double> out) {
 
 }  // namespace
 
-
 namespace {
 
 // Both Gaussians narrowed by the orientations' variance of B0, to no less
-// than the spread of one barrier's own penetration, hw0 / 2p.
-std::shared_ptr<const detail::ReducedFold> reduced_fold(const CaptureResult& r, double variance) {
+// than the spread of one barrier's own penetration, hw0 / 2p; a calibration
+// then scales what is left of the widths and moves the whole distribution.
+std::shared_ptr<const detail::ReducedFold> reduced_fold(const CaptureResult& r, double variance,
+                                                        const Calibration& correction) {
   const xsection::Widths widths = xsection::widths(r.barrier.B0, stages::split_factor(), r.barrier.hw0);
   const xsection::Distribution base = xsection::barrier_distribution(widths, r.d);
   const double floor = r.barrier.hw0 / xsection::kTwoPi;
-  return std::make_shared<const detail::ReducedFold>(xsection::narrowed(base, variance, floor), r.Rm, r.barrier.hw0);
+  xsection::Distribution dist = xsection::narrowed(base, variance, floor, correction.width_factor);
+  dist.Bs = dist.Bs + correction.shift;
+  dist.Bc1 = dist.Bc1 + correction.shift;
+  dist.Bc2 = dist.Bc2 + correction.shift;
+  return std::make_shared<const detail::ReducedFold>(dist, r.Rm, r.barrier.hw0);
 }
 
 bool enters(const Orientation& o, Distribution distribution) {
@@ -108,8 +114,10 @@ OrientedCaptureResult capture_oriented(const Reaction& reaction, const OrientedB
   return capture_oriented(reaction, barriers.find(reaction), masses, distribution, grid);
 }
 
-OrientedCaptureResult capture_oriented(const Reaction& reaction, std::vector<Orientation> orientations,
-                                       const MassTable& masses, Distribution distribution, Grid grid) {
+namespace {
+
+OrientedCaptureResult average(const Reaction& reaction, std::vector<Orientation> orientations, const MassTable& masses,
+                              Distribution distribution, Grid grid, const Calibration& correction) {
   if (const std::string error = reaction_refusal(reaction); !error.empty()) throw CaptureError(error);
   OrientedCaptureResult r;
   r.reaction = reaction;
@@ -144,14 +152,14 @@ OrientedCaptureResult capture_oriented(const Reaction& reaction, std::vector<Ori
     if (enters(o, distribution)) r.barrier_variance += o.weight * (o.B0 - B0_mean) * (o.B0 - B0_mean);
   }
   r.barrier_variance /= r.weight_used;
-  // Without a spread to take out (two spherical nuclei), reduced is the
-  // program's own fold, bit for bit.
-  if (distribution == Distribution::reduced && r.barrier_variance > 0.0) {
+  // Without a spread to take out (two spherical nuclei) nor a correction,
+  // reduced is the program's own fold, bit for bit.
+  if (distribution == Distribution::reduced && (r.barrier_variance > 0.0 || correction.corrects())) {
     barrier_sum = 0.0;
     std::size_t k = 0;
     for (const Orientation& o : r.orientations) {
       if (!enters(o, distribution)) continue;
-      r.reduced.push_back(reduced_fold(r.empirical[k++], r.barrier_variance));
+      r.reduced.push_back(reduced_fold(r.empirical[k++], r.barrier_variance, correction));
       barrier_sum = barrier_sum + o.weight * r.reduced.back()->mean;
     }
     r.mean_barrier = barrier_sum / r.weight_used;
@@ -168,6 +176,18 @@ OrientedCaptureResult capture_oriented(const Reaction& reaction, std::vector<Ori
   }
   r.sigma = r.sigma_at(r.energies);
   return r;
+}
+
+}  // namespace
+
+OrientedCaptureResult capture_oriented(const Reaction& reaction, std::vector<Orientation> orientations,
+                                       const MassTable& masses, Distribution distribution, Grid grid) {
+  return average(reaction, std::move(orientations), masses, distribution, grid, {});
+}
+
+OrientedCaptureResult detail::capture_corrected(const Reaction& reaction, std::vector<Orientation> orientations,
+                                                const MassTable& masses, const Calibration& correction, Grid grid) {
+  return average(reaction, std::move(orientations), masses, Distribution::reduced, grid, correction);
 }
 
 double OrientedCaptureResult::sigma_at(double E) const {

@@ -51,9 +51,9 @@ BarrierGrid barrier_grid(const Distribution& dist) noexcept {
   return {dist.Bc2 - 6.0 * dist.W2, INT(((delta + 6.0 * dist.W2) + 6.0 * dist.W2) / kStep)};
 }
 
-Distribution narrowed(const Distribution& base, double variance, double floor) noexcept {
+Distribution narrowed(const Distribution& base, double variance, double floor, double factor) noexcept {
   const auto narrow = [&](double s) {
-    return std::max(std::sqrt(std::max(s * s - variance, 0.0)), std::min(s, floor));
+    return std::max(factor * std::sqrt(std::max(s * s - variance, 0.0)), std::min(s, floor));
   };
   // The standard deviations of D1 and D2 are sqrt(2) W1 / sqrt(d) and sqrt(2) W2.
   const double root_d = std::sqrt(base.d);

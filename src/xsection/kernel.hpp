@@ -63,7 +63,8 @@ BarrierGrid barrier_grid(const Distribution& dist) noexcept;
 // Both Gaussians of `base` kept at their centres and narrowed in quadrature,
 // s' = sqrt(s^2 - variance) for each standard deviation s, but not below
 // min(s, floor): a spread that other means (orientations) now account for.
-Distribution narrowed(const Distribution& base, double variance, double floor) noexcept;
+// factor scales s' before the floor (1: as described).
+Distribution narrowed(const Distribution& base, double variance, double floor, double factor = 1.0) noexcept;
 
 // From the lower of the two Gaussians' centre - 6 s to the higher centre +
 // 6 s in steps of kStep, each the sum of the last.
