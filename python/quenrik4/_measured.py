@@ -66,6 +66,13 @@ def read_points(lines, name, to_cm=1.0):
     return header, columns
 
 
+def text_lines(path):
+    try:
+        return Path(path).read_text(encoding="utf-8").splitlines()
+    except (OSError, UnicodeDecodeError) as error:
+        raise BadInput(f"{path}: {getattr(error, 'strerror', None) or error}") from None
+
+
 class Points:
     """The measured points, energies already in the centre-of-mass frame."""
 
@@ -105,10 +112,7 @@ class DataSet(Points):
 
     @classmethod
     def read(cls, path):
-        try:
-            lines = Path(path).read_text(encoding="utf-8").splitlines()
-        except (OSError, UnicodeDecodeError) as error:
-            raise BadInput(f"{path}: {getattr(error, 'strerror', None) or error}") from None
+        lines = text_lines(path)
         header, columns = read_points(lines, path)
         missing = [key for key in HEADER_KEYS if key not in header]
         if missing:
@@ -142,4 +146,89 @@ def read_sets(folder, only=None):
         raise BadInput(f"{folder}: no measured data sets (*.dat)")
     # Light systems first, as the tables of the report read best.
     sets.sort(key=lambda s: (s.nuclei[1] * s.nuclei[3], s.nuclei, s.name))
+    return sets
+
+
+RESIDUE_HEADER_KEYS = ("reaction", "nuclei", "compound", "channel", "residue", "family", "reference", "exfor",
+                       "energy", "given", "conversion", "columns")
+RESIDUE_COLUMNS = ("E_MeV d_E_MeV Ecm_MeV Estar_MeV sigma_mb d_sigma_up_mb d_sigma_down_mb bound Estar_authors_MeV "
+                   "Estar_minus_authors_MeV")
+
+
+class ResidueSet:
+    """One set of data/measured/residues/: one reaction, one channel (xn, pxn,
+    axn...), one EXFOR subentry. Arrays Ecm, Estar, sigma (mb), upper (True
+    for an upper limit), Estar_authors (NaN where the set gives none)."""
+
+    def __init__(self, path, header, rows):
+        self.path = Path(path)
+        self.header = header
+        self.reaction = header["reaction"]
+        self.nuclei = tuple(int(f) for f in header["nuclei"].split())
+        self.compound = tuple(int(f) for f in header["compound"].split())
+        self.channel = header["channel"]
+        self.family = header["family"].split()[0]
+        self.reference, self.exfor = header["reference"], header["exfor"]
+        self.Ecm, self.Estar, self.sigma, upper, self.Estar_authors = (np.array(c, dtype=float) for c in zip(*rows))
+        self.upper = upper.astype(bool)
+
+    def __len__(self):
+        return len(self.Ecm)
+
+    @property
+    def name(self):
+        return self.path.stem
+
+    @property
+    def key(self):
+        return "".join(self.reaction.split())
+
+    @property
+    def neutrons(self):
+        """x of an xn channel, else None."""
+        x = self.channel[:-1]
+        return int(x) if self.channel.endswith("n") and x.isdigit() else None
+
+    @classmethod
+    def read(cls, path):
+        lines = text_lines(path)
+        header, rows = {}, []
+        for number, line in enumerate(lines, 1):
+            if line.startswith("#"):
+                key, colon, value = line[1:].partition(":")
+                if colon and key.strip() in RESIDUE_HEADER_KEYS:
+                    header[key.strip()] = value.strip()
+                continue
+            fields = line.split()
+            if not fields:
+                continue
+            where = f"{path}, line {number}"
+            if len(fields) != 10 or fields[7] not in ("=", "<"):
+                raise BadInput(f"{where}: expected the ten columns {RESIDUE_COLUMNS}")
+            try:
+                Ecm, Estar, sigma = float(fields[2]), float(fields[3]), float(fields[4])
+                authors = math.nan if fields[8] == "-" else float(fields[8])
+            except ValueError:
+                raise BadInput(f"{where}: a number column holds something else") from None
+            if not (math.isfinite(Estar) and sigma > 0.0):
+                raise BadInput(f"{where}: E* must be a number and sigma positive")
+            rows.append((Ecm, Estar, sigma, fields[7] == "<", authors))
+        missing = [key for key in RESIDUE_HEADER_KEYS if key not in header]
+        if missing:
+            raise BadInput(f"{path}: no '# {missing[0]}:' line in the header")
+        if not rows:
+            raise BadInput(f"{path}: no data lines")
+        try:
+            return cls(path, header, rows)
+        except ValueError:
+            raise BadInput(f"{path}: '# nuclei:' and '# compound:' must hold whole numbers") from None
+
+
+def read_residue_sets(folder):
+    folder = Path(folder)
+    if not folder.is_dir():
+        raise BadInput(f"{folder}: not a folder of measured residue sets")
+    sets = [ResidueSet.read(path) for path in sorted(folder.glob("*.dat"))]
+    if not sets:
+        raise BadInput(f"{folder}: no measured residue sets (*.dat)")
     return sets

@@ -8,6 +8,7 @@ usage() {
   cat <<'EOF'
 usage: tools/plot [--lab] [--talk] [--estar-range LO:HI] [--oriented] [--oriented-barriers FILE] [RUN_DIR]
        tools/plot [--talk] [--estar-range LO:HI] [--output PREFIX] RUN_DIR RUN_DIR...
+       tools/plot --er [--output PREFIX] [--estar-range LO:HI] REACTION
 
 Draws the pictures of one quenrik4 run from fusion.dat, D.dat and output.dat
 in RUN_DIR (default: the current folder) and writes them beside them:
@@ -48,6 +49,9 @@ below the axes, clear of the curves.
                        the orientation table for --oriented, which it implies
                        (default: data/oriented-barriers.txt); the masses are the
                        run folder's Mexcess.WS4, else data/Mexcess.WS4
+  --er REACTION        instead of a run, the evaporation-residue cross sections
+                       sigma_1n..sigma_6n of REACTION against E* with its measured
+                       points (tools/plot --er --help tells more)
   -h, --help           print this text and exit
 
 Example:
@@ -55,6 +59,7 @@ Example:
   tools/plot --lab --talk run-48Ca-208Pb
   tools/plot --estar-range 20:60 --output hot-fusion run-48Ca-208Pb run-48Ca-238U
   tools/plot --oriented run-48Ca-238U
+  tools/plot --er 48Ca+238U
 
 Needs gnuplot (Debian: apt-get install gnuplot-nox). Exit status 0 when the
 pictures are made, 2 on a usage error, a folder without a complete run or,

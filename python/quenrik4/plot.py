@@ -72,6 +72,9 @@ def main(argv=None):
             print(error, file=sys.stderr)
             return 1
         return 0
+    if "--er" in argv:
+        from . import residues
+        return residues.plot(argv)
     package_parent = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     path = os.environ.get("PYTHONPATH")
     environment = dict(os.environ, QUENRIK4_DATA=str(_tables.shipped("")), QUENRIK4_PYTHON=sys.executable,

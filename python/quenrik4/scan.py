@@ -666,6 +666,11 @@ def parse_arguments(argv=None):
                              "sigma_oriented_X_mb beside each grid point's sigma")
     parser.add_argument("--distribution", choices=("single", "empirical", "reduced"), default="reduced",
                         help="with --oriented, the cross section of one orientation (default: reduced)")
+    parser.add_argument("--er", action="store_true",
+                        help="instead of running the program, the evaporation-residue cross sections sigma_xn (pb) "
+                             "of each reaction, x = 1..6, at the --estar energies (default 20,25,...,60) and each "
+                             "channel's maximum, with the shipped P_CN parameters; a compound nucleus outside the "
+                             "WMM tables stops the scan (status 2). Example: tools/scan --er --estar 30,40 list.txt")
     args = parser.parse_args(argv)
 
     if args.merge:
@@ -824,6 +829,9 @@ def main(argv=None):
         if args.merge:
             merge(args.merge)
             return EXIT_OK
+        if args.er:
+            from . import residues
+            return residues.scan(reaction_list(args), [e for _, e in args.estar], args.masses)
         given = args.exe
         args.exe = find_executable(args.exe, "quenrik4", "src")
         if args.exe is None:

@@ -896,9 +896,10 @@ def main(argv=None):
             other_results = validate(sets, Table(quenrik4, args.compare, masses))
             folder = Path(args.write_report)
             drawn = draw(args.barriers, main_results, args.compare, other_results, folder / "validation")
+            from . import residues
             write_atomically(folder / "validation.md",
                              report_text(args.barriers, main_results, args.compare, other_results, args.masses,
-                                         oriented_path, oriented))
+                                         oriented_path, oriented) + "\n" + residues.report(quenrik4, args.masses))
             print(f"validate: wrote {folder / 'validation.md'} and {len(drawn)} pictures in {folder / 'validation'}",
                   file=sys.stderr)
         sys.stdout.flush()

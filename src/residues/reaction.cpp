@@ -53,16 +53,20 @@ BarrierComponents BarrierComponents::of(const OrientedCaptureResult& r) {
   for (const auto& o : r.orientations) {
     if (o.has_barrier() && (r.distribution == Distribution::single || o.has_pocket())) used.push_back(&o);
   }
-  const std::size_t expected = r.distribution == Distribution::single    ? used.size()
-                               : r.distribution == Distribution::reduced ? r.reduced.size()
-                                                                         : r.empirical.size();
+  // Two spherical nuclei leave no spread to take out: the reduced average is
+  // then the program's own fold, the one empirical holds.
+  const Distribution how =
+      r.distribution == Distribution::reduced && r.reduced.empty() ? Distribution::empirical : r.distribution;
+  const std::size_t expected = how == Distribution::single    ? used.size()
+                               : how == Distribution::reduced ? r.reduced.size()
+                                                              : r.empirical.size();
   if (used.empty() || expected != used.size() ||
-      (r.distribution == Distribution::reduced && r.empirical.size() != used.size())) {
+      (how == Distribution::reduced && r.empirical.size() != used.size())) {
     throw CaptureError("the orientation-averaged capture holds no barrier for each orientation it uses");
   }
   for (std::size_t i = 0; i < used.size(); ++i) {
     const Orientation& o = *used[i];
-    switch (r.distribution) {
+    switch (how) {
       case Distribution::single:
         out.components.push_back({o.weight, {o.B0}, {1.0}, 1.0, o.R0, o.hw0});
         break;

@@ -49,6 +49,17 @@ def test_evaporation_residues_arrays_within_capture_times_fusion(tables):
     assert spherical.Estar[0] == 10.0 and spherical.Estar[-1] == 70.0
 
 
+def test_two_spherical_nuclei_reduced_is_the_programs_own_fold(tables):
+    # No orientation spread to take out: the reduced average holds no fold of
+    # its own and must fall back on the empirical one, not refuse.
+    masses, wmm = tables
+    oriented = os.path.join(DATA, "oriented-barriers.txt")
+    runs = [quenrik4.evaporation_residues(48, 20, 208, 82, masses=masses, wmm=wmm, oriented_barriers=oriented,
+                                          distribution=d, Estar=[15.0, 20.0]) for d in ("reduced", "empirical")]
+    assert np.all(runs[0].sigma_xn_pb[1] > 0.0)
+    assert np.array_equal(runs[0].sigma_xn_pb, runs[1].sigma_xn_pb)
+
+
 @pytest.mark.parametrize("call, message", [
     (lambda m, w: quenrik4.survival(300, 130, 30.0, 0, masses=m, wmm=w), "outside the fission-barrier tables"),
     (lambda m, w: quenrik4.evaporation_residues(48, 20, 238, 92, masses=m, wmm=w), "give the capture"),
