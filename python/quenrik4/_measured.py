@@ -87,7 +87,20 @@ class Points:
         return cls(*read_points(lines, name, to_cm)[1])
 
 
-class DataSet(Points):
+class Named:
+    """A set read from its file: its name and its reaction's."""
+
+    @property
+    def name(self):
+        return self.path.stem
+
+    @property
+    def key(self):
+        """The reaction's name without blanks, as --only takes it: 48Ca+208Pb."""
+        return "".join(self.reaction.split())
+
+
+class DataSet(Points, Named):
     """One set of data/measured/: its header and its points (Ecm in MeV, mb)."""
 
     def __init__(self, path, header, columns):
@@ -100,15 +113,6 @@ class DataSet(Points):
         self.reference = header["reference"]
         self.exfor = header["exfor"]
         self.caveats = header.get("caveat", [])
-
-    @property
-    def name(self):
-        return self.path.stem
-
-    @property
-    def key(self):
-        """The reaction's name without blanks, as --only takes it: 48Ca+208Pb."""
-        return "".join(self.reaction.split())
 
     @classmethod
     def read(cls, path):
@@ -155,7 +159,7 @@ RESIDUE_COLUMNS = ("E_MeV d_E_MeV Ecm_MeV Estar_MeV sigma_mb d_sigma_up_mb d_sig
                    "Estar_minus_authors_MeV")
 
 
-class ResidueSet:
+class ResidueSet(Named):
     """One set of data/measured/residues/: one reaction, one channel (xn, pxn,
     axn...), one EXFOR subentry. Arrays Ecm, Estar, sigma (mb), upper (True
     for an upper limit), Estar_authors (NaN where the set gives none)."""
@@ -174,14 +178,6 @@ class ResidueSet:
 
     def __len__(self):
         return len(self.Ecm)
-
-    @property
-    def name(self):
-        return self.path.stem
-
-    @property
-    def key(self):
-        return "".join(self.reaction.split())
 
     @property
     def neutrons(self):

@@ -655,8 +655,9 @@ def draw_script(work, name, energies, sigma, measured, note):
         f"set yrange [{floor:.3e}:{top * 3:.3e}]",
         f"set xrange [{energies[0]:g}:{energies[-1]:g}]",
         "set grid",
+        "set bmargin 5",
         "set key outside right top",
-        f"set label 1 '{note}' at screen 0.01,0.02 font ',8' noenhanced",
+        f"set label 1 '{note}' at screen 0.01,0.015 font ',8' noenhanced",
         "plot " + ", \\\n     ".join(plots),
         "",
     ])
