@@ -29,10 +29,12 @@ standard error, no file written).
 
 import argparse
 import math
+import os
 import shutil
 import subprocess
 import sys
 import tempfile
+from concurrent.futures import ThreadPoolExecutor
 from pathlib import Path
 
 try:
@@ -201,8 +203,10 @@ def reactions_of(sets, tables):
             left_out.append((s, f"channel {s.channel}: not xn"))
         else:
             grouped.setdefault(light_first(s.nuclei), []).append(s)
-    reactions = [Reaction(nuclei, group, tables) for nuclei, group in sorted(grouped.items(), key=lambda kv: (
-        kv[1][0].compound[1], kv[0]))]
+    ordered = sorted(grouped.items(), key=lambda kv: (kv[1][0].compound[1], kv[0]))
+    # The core lets go of the interpreter while it computes: one reaction per core.
+    with ThreadPoolExecutor(max_workers=len(os.sched_getaffinity(0))) as pool:
+        reactions = list(pool.map(lambda kv: Reaction(kv[0], kv[1], tables), ordered))
     for r in reactions:
         if r.reason:
             left_out += [(s, r.reason) for s in r.sets]
@@ -436,6 +440,13 @@ def report_section(study):
            "|log10| miss over the family is smallest, for comparison. Each point is compared at the authors' E* "
            "where its set gives one (the difference converted − authors' is given per set, MeV), else at the E* "
            "converted from the beam energy with the program's masses.\n"]
+    differences = [d for r in study.reactions for st in r.sets
+                   for d in (st.Estar - st.Estar_authors)[~np.isnan(st.Estar_authors)]]
+    given = sum(1 for r in study.reactions for st in r.sets if (~np.isnan(st.Estar_authors)).any())
+    if differences:
+        out.append(f"The authors' E* is used for {given} of the {sets} sets; there the converted E* minus the "
+                   f"authors' is {min(differences):+.1f} to {max(differences):+.1f} MeV, median "
+                   f"{np.median(differences):+.1f} MeV ({len(differences)} points).\n")
     out += figures_text(study)
     out.append("\nMedian log10(calc/measured) by channel and E* (leave one reaction out; in brackets the number "
                "of points):\n")
