@@ -120,15 +120,44 @@ class Tables:
             return f"the reduced orientation average of `{_tables.shown(self.oriented_path)}`"
         return f"the calibrated capture (reduced orientation average of `{_tables.shown(self.oriented_path)}`)"
 
-    def residues(self, nuclei, Estar, values):
-        """quenrik4.evaporation_residues of the reaction (A1, Z1, A2, Z2) at Estar."""
+    def residues(self, nuclei, Estar, values, generate=False):
+        """quenrik4.evaporation_residues of the reaction (A1, Z1, A2, Z2) at Estar; with generate, a
+        reaction missing from the orientation table has its orientations made by quenrik4-barriers."""
+        q = self.quenrik4
+        try:
+            return self.residues_with(self.oriented, nuclei, Estar, values)
+        except q.CaptureError as error:
+            if not generate or "lacks this reaction" not in str(error):
+                raise
+            missing = str(error).strip()
+        return self.residues_with(self.generated(nuclei, missing), nuclei, Estar, values)
+
+    def residues_with(self, oriented, nuclei, Estar, values):
         q = self.quenrik4
         if self.capture == "reduced":
-            how = {"oriented_barriers": self.oriented, "distribution": "reduced"}
+            how = {"oriented_barriers": oriented, "distribution": "reduced"}
         else:
-            how = {"capture": q.capture_calibrated(*nuclei, barriers=self.oriented, masses=self.masses, grid=False)}
+            how = {"capture": q.capture_calibrated(*nuclei, barriers=oriented, masses=self.masses, grid=False)}
         return q.evaporation_residues(*nuclei, masses=self.masses, wmm=self.wmm, Estar=list(map(float, Estar)),
                                       **how, **values)
+
+    def generated(self, nuclei, missing):
+        """The orientation records of one reaction from quenrik4-barriers, as data/make-oriented-barriers makes them."""
+        tool = _tables.find_program("quenrik4-barriers", "generators/barriers")
+        if tool is None:
+            raise BadInput(f"{label(nuclei)}: {missing} (data/residues-oriented-barriers.txt), and "
+                           "quenrik4-barriers, which would make its orientations, was not found (cmake --build "
+                           "--preset release --target quenrik4-barriers)")
+        done = subprocess.run([str(tool), "--orientations", "32", "--deformations",
+                               str(_tables.shipped("deformations.txt"))],
+                              input=" ".join(map(str, nuclei)) + "\n", capture_output=True, text=True)
+        if done.returncode != 0:
+            reason = done.stderr.strip().splitlines()
+            raise BadInput(f"{label(nuclei)}: quenrik4-barriers: " + (reason[0] if reason else f"status {done.returncode}"))
+        with tempfile.TemporaryDirectory(prefix="residues-") as work:
+            table = Path(work) / "oriented.txt"
+            table.write_text(done.stdout)
+            return self.quenrik4.OrientedBarrierTable(str(table))
 
     def refusal(self, A, Z):
         """None when the tables hold the compound nucleus (A, Z), else the line saying they do not."""
@@ -477,13 +506,14 @@ def excitation_functions(tables, nuclei, energies, values):
     if reason:
         raise BadInput(reason)
     try:
-        return tables.residues(light_first(nuclei), energies, values)
+        return tables.residues(light_first(nuclei), energies, values, generate=True)
     except tables.quenrik4.CaptureError as error:
         raise BadInput(f"{label(nuclei)}: {str(error).strip()}") from None
 
 
 def model_line(tables, values):
-    return (f"capture: {tables.description().replace('`', '')}; P_CN: c = {values['c']:.6g}, xi = {values['xi']:.6g}, "
+    return (f"capture: {tables.description().replace('`', '')} (a reaction not in it: its orientations from "
+            f"quenrik4-barriers); P_CN: c = {values['c']:.6g}, xi = {values['xi']:.6g}, "
             f"Delta = {values['Delta']:.6g} MeV")
 
 

@@ -13,7 +13,7 @@ from pathlib import Path
 import numpy as np
 import pytest
 from conftest import ROOT, run_tool
-from quenrik4 import residues
+from quenrik4 import _tables, residues
 from quenrik4._cli import BadInput
 from quenrik4._measured import ResidueSet
 
@@ -118,6 +118,12 @@ def test_scan_er_columns_maxima_and_refusal(quenrik4, tmp_path):
             top = float(cells[f"max_{x}n_pb"])
             assert all(float(cells[f"sigma_{x}n_pb_at_{e}"]) <= top * (1 + 1e-3) for e in (15, 20))
         assert float(cells["max_1n_pb"]) > 0 and 10 <= float(cells["Estar_max_1n_MeV"]) <= 30
+    if _tables.find_program("quenrik4-barriers", "generators/barriers"):
+        # Not in the shipped orientation table: its orientations are generated.
+        (tmp_path / "list").write_text("54 24 248 96\n")
+        status, out, err = run_tool(SCAN, tmp_path, "--er", "--estar", "40", "list")
+        assert status == 0, err
+        assert out.splitlines()[2].startswith("54Cr+248Cm,54,24,248,96,302,120,")
     (tmp_path / "list").write_text("48 20 208 82\n16 8 208 82\n")
     status, out, err = run_tool(SCAN, tmp_path, "--er", "list")
     assert status == 2 and out == ""
