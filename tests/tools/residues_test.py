@@ -64,12 +64,15 @@ def test_best_constant_has_the_smallest_median_miss(values):
     assert median <= brute + 1e-9
 
 
-def test_fusion_probability_is_the_librarys(quenrik4):
+def test_fusion_probability_is_the_librarys_and_factors_out(quenrik4):
+    # The fit rests on sigma_x = sigma_cap P_CN <W_x>, P_CN computed apart.
     tables = residues.Tables(quenrik4)
     E = np.array([5.0, 15.0, 25.0, 60.0])
     result = tables.residues((48, 20, 208, 82), E, residues.START)
     ours = residues.log10_fusion_probability(residues.START, result.x_eff, result.Ex_VBass, E)
     assert np.allclose(ours, np.log10(result.P_CN), rtol=0, atol=1e-12)
+    product = result.sigma_cap_mb * 1e9 * result.P_CN * result.W
+    assert np.allclose(product, result.sigma_xn_pb, rtol=1e-12, atol=0)
 
 
 @pytest.mark.parametrize("line, message", [
