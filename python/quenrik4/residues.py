@@ -59,10 +59,11 @@ START = {"c": 136.5, "xi": 0.79, "Delta": 4.0}
 BOUNDS = ((0.0, 0.5, 0.3), (2000.0, 1.5, 30.0))
 Z_RANGE = (98, 126)
 CHANNELS = range(1, 7)
-# The channels' maxima are sought on a grid of this step around the measured
-# E*, this far beyond them on each side, MeV: the curves bend on the scale of
-# Delta and of a neutron's binding, several MeV.
-MAXIMUM_STEP, MAXIMUM_REACH = 1.0, 8.0
+# The channels' maxima are sought on a grid of E* from MAXIMUM_LOW to this
+# far above the highest measured E*, in steps of MAXIMUM_STEP, the top refined
+# by a parabola in log sigma through its neighbours, MeV: the curves bend on
+# the scale of Delta and of a neutron's binding, several MeV.
+MAXIMUM_LOW, MAXIMUM_STEP, MAXIMUM_REACH = 8.0, 2.0, 8.0
 # The E* grid of one reaction's curves (scan --er's maxima, plot --er), MeV.
 GRID = (10.0, 70.0, 0.5)
 # A calculated cross section below this counts as this in log10, pb: the
@@ -193,8 +194,7 @@ class Reaction:
         self.log_sigma = np.log10(np.concatenate([s.sigma for s in sets]) * 1e9)
         self.upper = np.concatenate([s.upper for s in sets])
         self.set_index = np.concatenate([np.full(len(s), i) for i, s in enumerate(sets)])
-        low = max(math.floor(self.Estar.min() - MAXIMUM_REACH), 1.0)
-        self.grid = np.arange(low, self.Estar.max() + MAXIMUM_REACH + MAXIMUM_STEP / 2, MAXIMUM_STEP)
+        self.grid = np.arange(MAXIMUM_LOW, self.Estar.max() + MAXIMUM_REACH + MAXIMUM_STEP / 2, MAXIMUM_STEP)
         if self.reason:
             return
         energies = np.concatenate([self.grid, self.Estar])
@@ -271,9 +271,21 @@ def maxima(reaction, values):
         if not measured.any():
             continue
         i = np.flatnonzero(measured)[np.argmax(reaction.log_sigma[measured])]
-        j = int(np.argmax(curves[x]))
-        rows.append((x, 10 ** reaction.log_sigma[i], reaction.Estar[i], 10 ** curves[x][j], reaction.grid[j]))
+        top, where = parabola_top(curves[x], reaction.grid)
+        rows.append((x, 10 ** reaction.log_sigma[i], reaction.Estar[i], 10 ** top, where))
     return rows
+
+
+def parabola_top(y, x):
+    """(the largest y, its x) of the parabola through the grid's highest point and its neighbours."""
+    j = int(np.argmax(y))
+    if 0 < j < len(y) - 1:
+        left, mid, right = y[j - 1], y[j], y[j + 1]
+        bend = left - 2 * mid + right
+        if bend < 0:
+            t = 0.5 * (left - right) / bend
+            return mid - 0.25 * (left - right) * t, x[j] + t * (x[1] - x[0])
+    return y[j], x[j]
 
 
 class Judgement:
@@ -462,9 +474,10 @@ def report_section(study):
            f"{fitted} (`data/residues-parameters.txt`); the sheet's starting values: c = 136.5, ξ = 0.79, "
            "Δ = 4. The figures are **leave one reaction out**: each reaction is predicted with the parameters "
            "fitted to all the others. Misses are log10(calc/measured): 0.30 is a factor 2, 1.00 a factor 10. "
-           "*Maxima*: per reaction and channel, the largest calculated σ on a grid of E* in steps of "
-           f"{MAXIMUM_STEP:g} MeV reaching {MAXIMUM_REACH:g} MeV beyond the reaction's measured E* on each side, "
-           "against the largest measured σ. *All points*: every "
+           "*Maxima*: per reaction and channel, the largest calculated σ (on a grid of E* from "
+           f"{MAXIMUM_LOW:g} MeV to {MAXIMUM_REACH:g} MeV above the highest measured E*, in steps of "
+           f"{MAXIMUM_STEP:g} MeV, its top refined by a parabola in log σ) against the largest measured σ, "
+           "each at its own E*. *All points*: every "
            "measured value (upper limits are counted apart). *Best constant*: the one cross section whose median "
            "|log10| miss over the family is smallest, for comparison. Each point is compared at the authors' E* "
            "where its set gives one (the difference converted − authors' is given per set, MeV), else at the E* "

@@ -64,6 +64,13 @@ def test_best_constant_has_the_smallest_median_miss(values):
     assert median <= brute + 1e-9
 
 
+def test_maximum_between_grid_points_and_at_the_edge():
+    x = np.arange(10.0, 40.0, 2.0)
+    top, where = residues.parabola_top(3.0 - 0.1 * (x - 23.3) ** 2, x)
+    assert (top, where) == (pytest.approx(3.0), pytest.approx(23.3))
+    assert residues.parabola_top(-x, x) == (-10.0, 10.0)
+
+
 def test_fusion_probability_is_the_librarys_and_factors_out(quenrik4):
     # The fit rests on sigma_x = sigma_cap P_CN <W_x>, P_CN computed apart.
     tables = residues.Tables(quenrik4)
