@@ -56,6 +56,11 @@ NAMES = ("c", "xi", "Delta")
 # The model sheet's starting values (Zagrebaev-Greiner's form as W. Loveland,
 # Phys. Rev. C 76, 014612 (2007), quotes it); Delta in MeV.
 START = {"c": 136.5, "xi": 0.79, "Delta": 4.0}
+# The scale d of the damping energy E_D = d A^1/3 / (1 + 1.3 A^-1/3) MeV: the
+# source's (Xia et al., after Ignatyuk) and the values the four-parameter
+# model chooses from (docs/model.md).
+DAMPING_SCALE = 5.48
+DAMPING_SCALES = (5.48, 8.22, 10.96, 16.44)
 BOUNDS = ((0.0, 0.5, 0.3), (2000.0, 1.5, 30.0))
 Z_RANGE = (98, 126)
 CHANNELS = range(1, 7)
@@ -84,19 +89,20 @@ def log10_fusion_probability(values, x_eff, Estar_Bass, Estar):
 
 
 def read_parameters(path=PARAMETERS):
-    """(capture model, {c, xi, Delta}) of a parameter file."""
+    """(capture model, {c, xi, Delta, damping_scale}) of a parameter file."""
     values, capture = {}, None
     for line in text_lines(path):
         fields = line.split("#", 1)[0].split()
         if len(fields) == 2 and fields[0] == "capture":
             capture = fields[1]
-        elif len(fields) == 2 and fields[0] in NAMES:
+        elif len(fields) == 2 and fields[0] in NAMES + ("damping_scale",):
             try:
                 values[fields[0]] = float(fields[1])
             except ValueError:
                 raise BadInput(f"{path}: {fields[0]} {fields[1]!r} is not a number") from None
-    if capture not in CAPTURES or set(values) != set(NAMES):
-        raise BadInput(f"{path}: expected the lines 'capture {'|'.join(CAPTURES)}' and {', '.join(NAMES)} with values")
+    if capture not in CAPTURES or set(values) != set(NAMES + ("damping_scale",)):
+        raise BadInput(f"{path}: expected the lines 'capture {'|'.join(CAPTURES)}' and {', '.join(NAMES)}, "
+                       "damping_scale with values")
     return capture, values
 
 
@@ -183,7 +189,7 @@ class Reaction:
     """The xn sets of one reaction and its P_CN-free cross sections: sigma_cap
     times the survival of channel x, per measured point and on the grid (pb)."""
 
-    def __init__(self, nuclei, sets, tables):
+    def __init__(self, nuclei, sets, tables, damping_scale=DAMPING_SCALE):
         self.nuclei, self.sets = nuclei, sets
         self.key = label(nuclei)
         self.family = sets[0].family
@@ -199,7 +205,7 @@ class Reaction:
             return
         energies = np.concatenate([self.grid, self.Estar])
         try:
-            result = tables.residues(nuclei, energies, START)
+            result = tables.residues(nuclei, energies, dict(START, damping_scale=damping_scale))
         except tables.quenrik4.CaptureError as error:
             self.reason = str(error).strip()
             return
@@ -222,7 +228,7 @@ class Reaction:
                           math.log10(FLOOR_PB))
 
 
-def reactions_of(sets, tables):
+def reactions_of(sets, tables, damping_scale=DAMPING_SCALE):
     """The reactions of the xn sets with a compound nucleus of Z 98-126, and the sets left out with the reason."""
     grouped, left_out = {}, []
     for s in sets:
@@ -235,7 +241,7 @@ def reactions_of(sets, tables):
     ordered = sorted(grouped.items(), key=lambda kv: (kv[1][0].compound[1], kv[0]))
     # The core lets go of the interpreter while it computes: one reaction per core.
     with ThreadPoolExecutor(max_workers=len(os.sched_getaffinity(0))) as pool:
-        reactions = list(pool.map(lambda kv: Reaction(kv[0], kv[1], tables), ordered))
+        reactions = list(pool.map(lambda kv: Reaction(kv[0], kv[1], tables, damping_scale), ordered))
     for r in reactions:
         if r.reason:
             left_out += [(s, r.reason) for s in r.sets]
@@ -251,7 +257,7 @@ def residuals(values, reactions):
 
 
 def fit(reactions, start=START):
-    """The least-squares values of c, xi, Delta for these reactions."""
+    """The least-squares values of c, xi, Delta for these reactions (their survival fixed)."""
     from scipy.optimize import least_squares
 
     def function(x):
@@ -259,7 +265,16 @@ def fit(reactions, start=START):
 
     x0 = np.clip([start[name] for name in NAMES], BOUNDS[0], BOUNDS[1])
     found = least_squares(function, x0, bounds=BOUNDS, x_scale="jac", method="trf")
-    return dict(zip(NAMES, (float(v) for v in found.x)))
+    return dict(zip(NAMES, (float(v) for v in found.x)), cost=float(found.cost))
+
+
+def fit_damped(profiles, keep, starts=None):
+    """c, xi, Delta and the damping scale: per scale the least squares of the
+    reactions whose indices keep names (from that scale's start), the smallest
+    sum of squares winning."""
+    fits = [dict(fit([reactions[i] for i in keep], (starts or {}).get(d, START)), damping_scale=d)
+            for d, reactions in profiles.items()]
+    return min(fits, key=lambda f: f["cost"])
 
 
 def maxima(reaction, values):
@@ -291,9 +306,11 @@ def parabola_top(y, x):
 class Judgement:
     """The misses log10(calc/measured) of every reaction with the values each is predicted with."""
 
-    def __init__(self, reactions, values_of):
-        self.reactions = reactions
+    def __init__(self, reactions, values_of, profiles=None):
         self.values = [values_of(i) for i in range(len(reactions))]
+        if profiles:
+            reactions = [profiles[v["damping_scale"]][i] for i, v in enumerate(self.values)]
+        self.reactions = reactions
         self.points = [r.log_calc(v) - r.log_sigma for r, v in zip(reactions, self.values)]
         self.maxima = [maxima(r, v) for r, v in zip(reactions, self.values)]
 
@@ -348,14 +365,35 @@ class Study:
     def __init__(self, tables, measured=MEASURED):
         self.tables = tables
         self.sets = read_residue_sets(measured)
-        self.reactions, self.left_out = reactions_of(self.sets, tables)
+        profiles = {d: reactions_of(self.sets, tables, d) for d in DAMPING_SCALES}
+        self.reactions, self.left_out = profiles[DAMPING_SCALE]
+        # A reaction counts only where every damping scale gives it.
+        keys = set.intersection(*({r.key for r in reactions} for reactions, _ in profiles.values()))
+        self.left_out += [(st, "not computed with every damping scale") for r in self.reactions if r.key not in keys
+                          for st in r.sets]
+        self.reactions = [r for r in self.reactions if r.key in keys]
         if not self.reactions:
             raise BadInput(f"{measured}: no xn set of a compound nucleus with Z {Z_RANGE[0]}-{Z_RANGE[1]}")
-        self.fitted = fit(self.reactions)
-        others = [[r for j, r in enumerate(self.reactions) if j != i] for i in range(len(self.reactions))]
-        self.loo = Judgement(self.reactions, lambda i: fit(others[i], self.fitted))
+        profiles = {d: [r for r in reactions if r.key in keys] for d, (reactions, _) in profiles.items()}
+        everyone = range(len(self.reactions))
+        others = [[j for j in everyone if j != i] for i in everyone]
+        self.fitted = dict(fit(self.reactions), damping_scale=DAMPING_SCALE)
+        self.loo = Judgement(self.reactions, lambda i: fit([self.reactions[j] for j in others[i]], self.fitted))
         self.in_sample = Judgement(self.reactions, lambda i: self.fitted)
         self.start = Judgement(self.reactions, lambda i: START)
+        starts = {d: fit(reactions) for d, reactions in profiles.items()}
+        self.damped = fit_damped(profiles, everyone, starts)
+        self.damped_loo = Judgement(self.reactions, lambda i: fit_damped(profiles, others[i], starts), profiles)
+        self.damped_in_sample = Judgement(self.reactions, lambda i: self.damped, profiles)
+        self.chosen, self.chosen_loo = ((self.damped, self.damped_loo) if self.damped_wins()
+                                        else (self.fitted, self.loo))
+
+    def damped_wins(self):
+        """Whether the damping scale's leave-one-out medians (maxima and all points, hot and cold added) are
+        the smaller."""
+        def total(judgement):
+            return sum(judgement.figures(f)[k][0] or 0.0 for f in ("hot", "cold") for k in ("maxima", "points"))
+        return total(self.damped_loo) < total(self.loo)
 
     def families(self):
         return [f for f in ("hot", "cold", "other") if any(r.family == f for r in self.reactions)]
@@ -373,11 +411,14 @@ def parameters_text(study, command):
         "# P0 = 1 / (1 + exp(c (x_eff - xi))), Delta in MeV: least squares in log10 sigma (upper limits one-sided)",
         f"# over {points} points ({limits} upper limits) of {sets} xn sets of {len(study.reactions)} reactions in",
         f"# data/measured/residues (compound nuclei Z {Z_RANGE[0]}-{Z_RANGE[1]}), at the authors' E* where a set gives it;",
-        f"# capture: {study.tables.description().replace('`', '')}; survival as docs/model.md gives it.",
+        f"# capture: {study.tables.description().replace('`', '')}; survival as docs/model.md gives it, the",
+        f"# scale of its damping energy fixed at {DAMPING_SCALE} MeV or chosen from {', '.join(map(str, DAMPING_SCALES))}"
+        " by the",
+        "# same least squares, whichever has the smaller leave-one-reaction-out medians (docs/validation.md).",
         f"# Made by: {command}",
         f"capture {study.tables.capture}",
     ]
-    lines += [f"{name} {study.fitted[name]:.6g}" for name in NAMES]
+    lines += [f"{name} {study.chosen[name]:.6g}" for name in NAMES + ("damping_scale",)]
     return "\n".join(lines) + "\n"
 
 
@@ -394,8 +435,10 @@ def figures_text(study):
     add("| parameters | family | maxima: median \\|log10\\| | rms | N | all points: median \\|log10\\| | rms | N "
         "| upper limits exceeded |")
     add("| --- | --- | ---: | ---: | ---: | ---: | ---: | ---: | ---: |")
-    for name, judgement in (("fitted, leave one reaction out", study.loo), ("fitted on all (in sample)",
-                                                                           study.in_sample),
+    for name, judgement in (("fitted, leave one reaction out", study.loo),
+                            ("fitted on all (in sample)", study.in_sample),
+                            ("with the damping scale, leave one reaction out", study.damped_loo),
+                            ("with the damping scale, on all (in sample)", study.damped_in_sample),
                             ("starting values", study.start)):
         for family in study.families():
             f = judgement.figures(family)
@@ -424,7 +467,8 @@ def by_channel_text(study):
             cells = []
             for a, b in zip(edges, edges[1:]):
                 misses = np.concatenate([m[(r.x == x) & ~r.upper & (r.Estar >= a) & (r.Estar < b)]
-                                         for r, m in zip(study.reactions, study.loo.points) if r.family == family])
+                                         for r, m in zip(study.reactions, study.chosen_loo.points)
+                                         if r.family == family])
                 cells.append(f"{np.median(misses):+.2f} ({len(misses)})" if len(misses) else "")
             if any(cells):
                 out.append(f"| {family} | {x}n | " + " | ".join(cells) + " |")
@@ -444,7 +488,7 @@ def reactions_text(study):
     out = ["| reaction | family | x | sets (E* used) | measured max: σ (pb) at E* | calculated max | "
            "log10(calc/meas) at E* (MeV) |",
            "| --- | --- | ---: | --- | --- | --- | --- |"]
-    for r, misses, peaks in zip(study.reactions, study.loo.points, study.loo.maxima):
+    for r, misses, peaks in zip(study.reactions, study.chosen_loo.points, study.chosen_loo.maxima):
         peak_of = {row[0]: row for row in peaks}
         for x in sorted(set(r.x.tolist())):
             chosen = np.flatnonzero(r.x == x)
@@ -465,6 +509,8 @@ def report_section(study):
     """The evaporation-residue section of docs/validation.md."""
     points, limits, sets = study.counts()
     fitted = ", ".join(f"{name} = {study.fitted[name]:.4g}" for name in NAMES)
+    damped = ", ".join(f"{name} = {study.damped[name]:.4g}" for name in NAMES + ("damping_scale",))
+    chosen = "with the damping scale" if study.chosen is study.damped else "the three-parameter fit"
     out = ["## Evaporation residues\n",
            f"The xn cross sections of {sets} sets ({points} points, {limits} of them upper limits) of "
            f"{len(study.reactions)} reactions in `data/measured/residues` with compound nuclei of Z = "
@@ -472,8 +518,12 @@ def report_section(study):
            f"{study.tables.description()} as capture. P_CN's c, ξ and Δ (MeV) are fitted by least squares in "
            "log10 σ (an upper limit counts only where the calculation exceeds it); fitted on all reactions: "
            f"{fitted} (`data/residues-parameters.txt`); the sheet's starting values: c = 136.5, ξ = 0.79, "
-           "Δ = 4. The figures are **leave one reaction out**: each reaction is predicted with the parameters "
-           "fitted to all the others. Misses are log10(calc/measured): 0.30 is a factor 2, 1.00 a factor 10. "
+           f"Δ = 4. With the scale d of the damping energy E_D = d A^⅓/(1 + 1.3 A^−⅓) MeV chosen as well from "
+           f"{', '.join(map(str, DAMPING_SCALES))} (each with its own c, ξ, Δ; the smallest sum of squares "
+           f"wins): {damped}. The figures are **leave one reaction out**: each reaction is predicted with the "
+           "parameters (and d) fitted to all the others. The shipped parameters are those of the model with the "
+           f"smaller leave-one-out medians (hot and cold, maxima and all points added): {chosen}; the tables "
+           "by channel and per reaction are that model's. Misses are log10(calc/measured): 0.30 is a factor 2, 1.00 a factor 10. "
            "*Maxima*: per reaction and channel, the largest calculated σ (on a grid of E* from "
            f"{MAXIMUM_LOW:g} MeV to {MAXIMUM_REACH:g} MeV above the highest measured E*, in steps of "
            f"{MAXIMUM_STEP:g} MeV, its top refined by a parabola in log σ) against the largest measured σ, "
@@ -527,7 +577,7 @@ def excitation_functions(tables, nuclei, energies, values):
 def model_line(tables, values):
     return (f"capture: {tables.description().replace('`', '')} (a reaction not in it: its orientations from "
             f"quenrik4-barriers); P_CN: c = {values['c']:.6g}, xi = {values['xi']:.6g}, "
-            f"Delta = {values['Delta']:.6g} MeV")
+            f"Delta = {values['Delta']:.6g} MeV; damping scale {values['damping_scale']:.4g} MeV")
 
 
 def peak(curve, energies):
@@ -742,9 +792,12 @@ def study_and_write(args):
     _cli.require("numpy", "python3-numpy", "residues")
     _cli.require("scipy.optimize", "python3-scipy", "residues")
     study = Study(Tables(_cli.core(), args.capture), args.measured)
-    print("fitted: " + ", ".join(f"{name} = {study.fitted[name]:.6g}" for name in NAMES))
+    for name, values in (("fitted", study.fitted), ("with the damping scale", study.damped),
+                         ("chosen", study.chosen)):
+        print(f"{name}: " + ", ".join(f"{key} = {values[key]:.6g}" for key in NAMES + ("damping_scale",)))
     for family in study.families():
-        for name, judgement in (("leave one out", study.loo), ("start", study.start)):
+        for name, judgement in (("leave one out", study.loo), ("damping scale, leave one out", study.damped_loo),
+                                ("start", study.start)):
             f = judgement.figures(family)
             print(f"{family} {name}: maxima {number(f['maxima'][0])} (rms {number(f['maxima'][1])}, "
                   f"{f['maxima'][2]}), points {number(f['points'][0])} (rms {number(f['points'][1])}, "

@@ -104,8 +104,9 @@ def test_shipped_parameters_are_what_the_fit_makes_of_the_shipped_sets(quenrik4)
     # Six significant digits are stored; the optimiser stops within 1e-8 of its cost.
     capture, stored = residues.read_parameters()
     study = residues.Study(residues.Tables(quenrik4, capture))
+    assert study.chosen["damping_scale"] == stored["damping_scale"]
     for name in residues.NAMES:
-        assert study.fitted[name] == pytest.approx(stored[name], rel=2e-3), name
+        assert study.chosen[name] == pytest.approx(stored[name], rel=2e-3), name
     text = residues.report_section(study)
     for family in study.families():
         assert f"| fitted, leave one reaction out | {family} |" in text
