@@ -7,6 +7,7 @@ const SKYRME = '/tables/ETF2_SkM.txt';
 const PROXIMITY = '/tables/proximity-1977.txt';
 const MASSES = '/tables/Mexcess.WS4';
 const NO_RECORDS = '/tables/empty.txt';
+const ORIENTED = '/tables/oriented-barriers.txt';
 
 async function bytes(url) {
   const response = await fetch(url);
@@ -22,6 +23,13 @@ async function gunzip(data) {
   return new Uint8Array(await new Response(stream).arrayBuffer());
 }
 
+function concat(a, b) {
+  const joined = new Uint8Array(a.length + b.length);
+  joined.set(a);
+  joined.set(b, a.length);
+  return joined;
+}
+
 function loadScript(url) {
   return new Promise((resolve, reject) => {
     const script = document.createElement('script');
@@ -34,14 +42,19 @@ function loadScript(url) {
 
 export class Engine {
   static async load(base = '.') {
-    const [, skyrme, proximity, masses] = await Promise.all([
+    const [, skyrme, proximity, masses, oriented, deformations] = await Promise.all([
       loadScript(`${base}/quenrik4-web.js`),
       bytes(`${base}/data/ETF2_SkM.txt`),
       bytes(`${base}/data/proximity-1977.txt`),
       bytes(`${base}/data/Mexcess.WS4.gz`).then(gunzip),
+      bytes(`${base}/data/oriented-barriers.txt.gz`).then(gunzip),
+      bytes(`${base}/data/deformations.txt.gz`).then(gunzip),
     ]);
     const module = await globalThis.createQuenrik4({ locateFile: (name) => `${base}/${name}` });
-    return new Engine(module, { skyrme, proximity, masses });
+    const engine = new Engine(module, { skyrme, proximity, masses, oriented });
+    // For the generator's worker, which reads the deformations itself.
+    engine.deformations = deformations;
+    return engine;
   }
 
   constructor(module, tables) {
@@ -53,6 +66,8 @@ export class Engine {
     FS.writeFile(PROXIMITY, tables.proximity);
     FS.writeFile(NO_RECORDS, new Uint8Array());
     this.setMasses(tables.masses);
+    this.oriented = tables.oriented ?? new Uint8Array();
+    this.loadOriented();
     this.symbols = new Map();
     for (let Z = 1; Z <= 110; ++Z) this.symbols.set(Z, this.symbol(Z));
   }
@@ -65,6 +80,46 @@ export class Engine {
 
   setSkyrmeTable(data) {
     this.m.FS.writeFile(SKYRME, data);
+  }
+
+  // A generated record joins the barrier table for this page's life, so that
+  // the run finds it as it finds the shipped ones.
+  addSkyrmeRecord(record) {
+    const table = this.m.FS.readFile(SKYRME);
+    const ends = table.length === 0 || table[table.length - 1] === 0x0a;
+    this.m.FS.writeFile(SKYRME, concat(table, new TextEncoder().encode(`${ends ? '' : '\n'}${record}\n`)));
+  }
+
+  loadOriented() {
+    this.m.FS.writeFile(ORIENTED, this.oriented);
+    const answer = this.json(this.m.ccall('q4_load_oriented', 'number', ['string'], [ORIENTED]));
+    if (answer.error) throw new Error(answer.error);
+  }
+
+  // Generated orientation records join the shipped ones.
+  addOriented(records) {
+    this.oriented = concat(this.oriented, new TextEncoder().encode(records));
+    this.loadOriented();
+  }
+
+  // {orientations, weight_used, mean_barrier, barrier_variance} of the
+  // orientation average (its σ from sigmaOrientedAt); orientations 0 when the
+  // records lack the reaction.
+  captureOriented(r) {
+    const result = this.json(this.m.ccall('q4_capture_oriented', 'number', Array(4).fill('number'), [r.A1, r.Z1, r.A2, r.Z2]));
+    if (result.error) throw new Error(result.error);
+    return result;
+  }
+
+  // The latest orientation average's cross section at a centre-of-mass energy, mb.
+  sigmaOrientedAt(E) {
+    return this.m.ccall('q4_sigma_oriented_at', 'number', ['number'], [E]);
+  }
+
+  // {value: {A1, Z1, A2, Z2, label}} or {error}, the sentence for beside the field.
+  parseReaction(text) {
+    const answer = this.json(this.m.ccall('q4_parse_reaction', 'number', ['string'], [text]));
+    return answer.error ? { error: answer.error } : { value: answer };
   }
 
   json(pointer) {
