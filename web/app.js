@@ -13,8 +13,7 @@ let lookup = null;    // {reaction, source} for the reaction in the field
 let current = null;   // the latest result: {reaction, result, run, parameters, typed, oriented}
 // The generator's jobs by reaction (either order of the nuclei): {promise, done, result}.
 const recordJobs = new Map();
-const orientationJobs = new Map();
-let running = null;   // the job the generator works on: {label, what, step, steps, since}
+let running = null;   // the worker's job: {label, what, step, steps, unit, since}
 const kept = [];      // results kept on the plots
 const measuredCache = new Map();
 let measuredIndex = [];
@@ -59,42 +58,41 @@ function showProgress() {
   const note = $('generator-note');
   note.hidden = !running;
   if (running) {
-    note.textContent = `Barrier generator, ${running.label}: ${running.what} (step ${running.step} of ${running.steps}), ` +
+    note.textContent = `${running.label}: ${running.what} (${running.unit ?? 'step'} ${running.step} of ${running.steps}), ` +
       `${Math.floor((performance.now() - running.since) / 1000)} s…`;
   }
 }
 setInterval(() => running && showProgress(), 500);
 
-// One generator job per reaction and kind, started once and shared.
-function generatorJob(jobs, reaction, what, finish) {
-  const key = reactionKey(reaction);
-  if (!jobs.has(key)) {
-    const job = { done: false, result: null };
-    let since = null;
-    job.promise = generator.generate(reaction, nucleusNames(reaction), what, (progress) => {
-      since ??= performance.now();
-      running = { label: reaction.label, since, ...progress };
-      showProgress();
-    }).then((result) => {
-      if (running?.label === reaction.label) running = null;
-      showProgress();
-      job.done = true;
-      job.result = result;
-      finish(result);
-      return result;
-    });
-    jobs.set(key, job);
-  }
-  return jobs.get(key);
+// Shows a worker job's progress while it runs.
+async function tracked(reaction, start) {
+  let since = null;
+  const result = await start((progress) => {
+    since ??= performance.now();
+    running = { label: reaction.label, since, ...progress };
+    showProgress();
+  });
+  if (running?.label === reaction.label) running = null;
+  showProgress();
+  return result;
 }
 
-// The Skyrme record of a reaction the table lacks, added to the table when made.
-const recordJob = (reaction) =>
-  generatorJob(recordJobs, reaction, { record: true }, (result) => result.record && engine.addSkyrmeRecord(result.record));
-
-// Every orientation's record when a nucleus is deformed, added to the shipped ones when made.
-const orientationJob = (reaction) =>
-  generatorJob(orientationJobs, reaction, { orientations: true }, (result) => result.orientations && engine.addOriented(result.orientations));
+// The generator's Skyrme record of a reaction the table lacks, made once and
+// added to the table.
+function recordJob(reaction) {
+  const key = reactionKey(reaction);
+  if (!recordJobs.has(key)) {
+    const job = { done: false, result: null };
+    job.promise = tracked(reaction, (onProgress) => generator.record(reaction, nucleusNames(reaction), onProgress)).then((result) => {
+      job.done = true;
+      job.result = result;
+      if (result.record) engine.addSkyrmeRecord(result.record);
+      return result;
+    });
+    recordJobs.set(key, job);
+  }
+  return recordJobs.get(key);
+}
 
 const fieldTexts = () => Object.fromEntries(KEYS.map((k) => [k, $(k).value]));
 
@@ -275,39 +273,29 @@ async function compute() {
 
 // The orientation average beside the program's spherical calculation, for a
 // reaction with a deformed nucleus: from the shipped orientation records, or
-// from the generator's.
+// from the generator's, summed in the worker.
 async function orientationAverage(entry) {
-  const note = $('oriented-note');
   const say = (text) => {
-    if (current === entry) note.textContent = text;
+    if (current === entry) $('oriented-note').textContent = text;
   };
   const { reaction } = entry;
-  try {
-    let oriented = engine.captureOriented(reaction);
-    let origin = 'oriented-barriers.txt';
-    if (oriented.orientations === 0) {
-      const job = orientationJob(reaction);
-      if (!job.done) say('Orientation average: the barrier generator looks the nuclei up in deformations.txt and computes the barriers of their orientations…');
-      const result = await job.promise;
-      if (result.error) return say(`No orientation average: ${result.error}.`);
-      if (!result.orientations) return say('No orientation average: both nuclei are spherical in deformations.txt.');
-      oriented = engine.captureOriented(reaction);
-      origin = `the barrier generator, in this browser in ${seconds(result.milliseconds)}`;
-    }
-    if (oriented.orientations < 2) return say('No orientation average: both nuclei are spherical in deformations.txt.');
-    // At the program's energies, for the plot and the CSV beside its σ.
-    const sigma = entry.result.energies.map((E) => engine.sigmaOrientedAt(E));
-    entry.oriented = { ...oriented, origin, sigma };
-  } catch (e) {
-    return say(`No orientation average: ${e.message}`);
-  }
-  if (current !== entry) return;
-  const o = entry.oriented;
-  say(`Dashed: the orientation average (${o.orientations} orientations of the nuclei's axes, barriers from ${o.origin}): ` +
+  say('Orientation average: summing the orientations of the nuclei\'s axes in the worker…');
+  const o = await tracked(reaction, (onProgress) =>
+    generator.average(reaction, nucleusNames(reaction), entry.result.energies, onProgress));
+  if (o.superseded) return undefined;
+  if (o.error) return say(`No orientation average: ${o.error}.`);
+  if (o.orientations < 2) return say('No orientation average: both nuclei are spherical in deformations.txt.');
+  entry.oriented = o;
+  const origin = o.origin === 'table' ? 'oriented-barriers.txt' :
+    `the barrier generator, with deformations.txt, in this browser in ${seconds(o.generated)}`;
+  const every = o.stride > 1 ? ` at every ${o.stride}th energy of the program's (to keep it short)` : '';
+  say(`Dashed: the orientation average (${o.orientations} orientations of the nuclei's axes, barriers from ${origin}): ` +
     'each orientation\'s cross section from its own barrier, weighted by how often it occurs, with the barrier distribution ' +
     `narrowed by the spread of the orientations' barriers (√var B0 = ${fixed(Math.sqrt(o.barrier_variance), 3)} MeV; ` +
-    `the library's "reduced" distribution, mean barrier ${fixed(o.mean_barrier, 3)} MeV). Solid: the program's calculation ` +
-    'with the one spherical barrier above. The CSV download has both.');
+    `the library's "reduced" distribution, mean barrier ${fixed(o.mean_barrier, 3)} MeV), summed${every} in ` +
+    `${seconds(o.milliseconds)}. Solid: the program's calculation with the one spherical barrier above. ` +
+    'The CSV download has both.');
+  if (current !== entry) return;
   offerCsv();
   draw();
 }
@@ -434,7 +422,7 @@ async function draw() {
     };
     if (!c.oriented) return [program];
     const average = { label: `${c.reaction.label}, orientation average`, colour, kind: 'dashed',
-      points: c.result.energies.map((E, k) => [E, c.oriented.sigma[k]]) };
+      points: c.result.energies.map((E, k) => [E, c.oriented.sigma[k]]).filter(([, sigma]) => sigma !== null) };
     return [program, average];
   });
   const dSeries = curves.map((c, i) => ({
@@ -534,7 +522,7 @@ async function start() {
   } catch {
     measuredIndex = [];
   }
-  generator = new Generator(engine.deformations);
+  generator = new Generator(engine.workerTables);
   $('status').textContent = '';
 
   $('reaction').addEventListener('change', () => reactionChanged());
@@ -583,6 +571,7 @@ async function start() {
     if (!data) return;
     try {
       engine.setMasses(data);
+      generator.setMasses(data);
       say('mass-file', '');
     } catch (e) {
       say('mass-file', `This mass table cannot be read: ${e.message}`);

@@ -7,7 +7,6 @@ const SKYRME = '/tables/ETF2_SkM.txt';
 const PROXIMITY = '/tables/proximity-1977.txt';
 const MASSES = '/tables/Mexcess.WS4';
 const NO_RECORDS = '/tables/empty.txt';
-const ORIENTED = '/tables/oriented-barriers.txt';
 
 async function bytes(url) {
   const response = await fetch(url);
@@ -51,9 +50,9 @@ export class Engine {
       bytes(`${base}/data/deformations.txt.gz`).then(gunzip),
     ]);
     const module = await globalThis.createQuenrik4({ locateFile: (name) => `${base}/${name}` });
-    const engine = new Engine(module, { skyrme, proximity, masses, oriented });
-    // For the generator's worker, which reads the deformations itself.
-    engine.deformations = deformations;
+    const engine = new Engine(module, { skyrme, proximity, masses });
+    // For the page's worker (generator.js), which reads them itself.
+    engine.workerTables = { deformations, masses, oriented };
     return engine;
   }
 
@@ -66,8 +65,6 @@ export class Engine {
     FS.writeFile(PROXIMITY, tables.proximity);
     FS.writeFile(NO_RECORDS, new Uint8Array());
     this.setMasses(tables.masses);
-    this.oriented = tables.oriented ?? new Uint8Array();
-    this.loadOriented();
     this.symbols = new Map();
     for (let Z = 1; Z <= 110; ++Z) this.symbols.set(Z, this.symbol(Z));
   }
@@ -88,32 +85,6 @@ export class Engine {
     const table = this.m.FS.readFile(SKYRME);
     const ends = table.length === 0 || table[table.length - 1] === 0x0a;
     this.m.FS.writeFile(SKYRME, concat(table, new TextEncoder().encode(`${ends ? '' : '\n'}${record}\n`)));
-  }
-
-  loadOriented() {
-    this.m.FS.writeFile(ORIENTED, this.oriented);
-    const answer = this.json(this.m.ccall('q4_load_oriented', 'number', ['string'], [ORIENTED]));
-    if (answer.error) throw new Error(answer.error);
-  }
-
-  // Generated orientation records join the shipped ones.
-  addOriented(records) {
-    this.oriented = concat(this.oriented, new TextEncoder().encode(records));
-    this.loadOriented();
-  }
-
-  // {orientations, weight_used, mean_barrier, barrier_variance} of the
-  // orientation average (its σ from sigmaOrientedAt); orientations 0 when the
-  // records lack the reaction.
-  captureOriented(r) {
-    const result = this.json(this.m.ccall('q4_capture_oriented', 'number', Array(4).fill('number'), [r.A1, r.Z1, r.A2, r.Z2]));
-    if (result.error) throw new Error(result.error);
-    return result;
-  }
-
-  // The latest orientation average's cross section at a centre-of-mass energy, mb.
-  sigmaOrientedAt(E) {
-    return this.m.ccall('q4_sigma_oriented_at', 'number', ['number'], [E]);
   }
 
   // {value: {A1, Z1, A2, Z2, label}} or {error}, the sentence for beside the field.

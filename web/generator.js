@@ -1,10 +1,11 @@
-// The page's side of the barrier generator's worker: one job at a time in the
-// worker's order, each a promise, with its progress reported as it comes.
+// The page's side of its worker (generator-worker.js): one job at a time in
+// the worker's order, each a promise, with its progress reported as it comes.
 export class Generator {
-  constructor(deformations, nodes = 32) {
+  // The tables' bytes are handed over to the worker.
+  constructor({ deformations, masses, oriented }, nodes = 32) {
     this.nodes = nodes;
     this.worker = new Worker('generator-worker.js');
-    this.worker.postMessage({ deformations }, [deformations.buffer]);
+    this.worker.postMessage({ start: { deformations, masses, oriented } }, [deformations.buffer, masses.buffer, oriented.buffer]);
     this.jobs = new Map();
     this.next = 1;
     this.worker.onmessage = ({ data }) => {
@@ -18,20 +19,36 @@ export class Generator {
       job.resolve(data.result);
     };
     this.worker.onerror = (event) => {
-      for (const job of this.jobs.values()) job.resolve({ error: `the generator stopped: ${event.message}` });
+      for (const job of this.jobs.values()) job.resolve({ error: `the worker stopped: ${event.message}` });
       this.jobs.clear();
     };
   }
 
-  // {record, note, orientations, deformed: [bool, bool], milliseconds} or {error}:
-  // the barrier table's record when `record`, every orientation's record when
-  // `orientations` and a nucleus is deformed.
-  generate(reaction, names, { record = false, orientations = false } = {}, onProgress = null) {
+  job(message, onProgress) {
     const id = this.next++;
-    const { A1, Z1, A2, Z2 } = reaction;
     return new Promise((resolve) => {
       this.jobs.set(id, { resolve, onProgress });
-      this.worker.postMessage({ id, reaction: { A1, Z1, A2, Z2 }, names, record, orientations, nodes: this.nodes });
+      this.worker.postMessage({ id, ...message });
     });
+  }
+
+  // {record, note, milliseconds} or {error}: the barrier table's record.
+  record(reaction, names, onProgress = null) {
+    const { A1, Z1, A2, Z2 } = reaction;
+    return this.job({ type: 'record', reaction: { A1, Z1, A2, Z2 }, names }, onProgress);
+  }
+
+  // The orientation average at every stride-th energy (null between):
+  // {orientations, weight_used, mean_barrier, barrier_variance, origin: table |
+  // generated, generated (ms), stride, sigma, milliseconds}, {orientations: 0}
+  // for two spherical nuclei without records, {superseded} when a newer
+  // average was asked for before this one began, or {error}.
+  average(reaction, names, energies, onProgress = null) {
+    const { A1, Z1, A2, Z2 } = reaction;
+    return this.job({ type: 'average', reaction: { A1, Z1, A2, Z2 }, names, energies, nodes: this.nodes }, onProgress);
+  }
+
+  setMasses(masses) {
+    this.worker.postMessage({ masses });
   }
 }

@@ -18,7 +18,6 @@
 #include "driver/run.hpp"
 #include "nucdata/elements.hpp"
 #include "quenrik4/capture.hpp"
-#include "quenrik4/oriented.hpp"
 #include "web/json_text.hpp"
 
 namespace {
@@ -28,8 +27,6 @@ using namespace web::json;
 std::string g_text;  // the latest JSON answer, valid until the next call
 std::unique_ptr<quenrik4::MassTable> g_masses;
 std::unique_ptr<quenrik4::CaptureResult> g_result;
-quenrik4::OrientedBarrierTable g_oriented;
-std::unique_ptr<quenrik4::OrientedCaptureResult> g_oriented_result;
 
 const char* error(const std::string& message) {
   g_text = "{";
@@ -296,48 +293,6 @@ EMSCRIPTEN_KEEPALIVE const char* q4_capture(double A1, double Z1, double A2, dou
   return o.c_str();
 }
 
-// Reads the orientations' barrier records "A1 Z1 A2 Z2 c1 c2 weight R0 B0
-// hw0 R_pocket V_pocket" that q4_capture_oriented looks reactions up in.
-EMSCRIPTEN_KEEPALIVE const char* q4_load_oriented(const char* path) {
-  try {
-    g_oriented = quenrik4::OrientedBarrierTable::read(path);
-  } catch (const std::exception& e) {
-    g_oriented = {};
-    return error(e.what());
-  }
-  return error("");
-}
-
-// The orientation average of the reaction's capture cross section with the
-// library's default (reduced) distribution, or {orientations: 0} when the
-// records lack the reaction; its cross sections come from
-// q4_sigma_oriented_at, at the energies the page asks for.
-EMSCRIPTEN_KEEPALIVE const char* q4_capture_oriented(double A1, double Z1, double A2, double Z2) {
-  if (!g_masses) return error("the mass table is not loaded");
-  const quenrik4::Reaction reaction{A1, Z1, A2, Z2};
-  std::string& o = g_text;
-  try {
-    if (g_oriented.find(reaction).empty()) {
-      o = "{\"orientations\":0}";
-      return o.c_str();
-    }
-    g_oriented_result.reset();
-    g_oriented_result =
-        std::make_unique<quenrik4::OrientedCaptureResult>(quenrik4::capture_oriented(
-            reaction, g_oriented, *g_masses, quenrik4::Distribution::reduced, quenrik4::Grid::none));
-    const auto& r = *g_oriented_result;
-    o = "{";
-    field(o, "orientations", double(r.orientations.size()));
-    field(o, "weight_used", r.weight_used);
-    field(o, "mean_barrier", r.mean_barrier);
-    field(o, "barrier_variance", r.barrier_variance);
-    o += '}';
-    return o.c_str();
-  } catch (const std::exception& e) {
-    return error(e.what());
-  }
-}
-
 // The element's symbol as the program prints it (two characters), "??" outside the table.
 EMSCRIPTEN_KEEPALIVE const char* q4_element_symbol(int Z) {
   g_text = nucdata::element_symbol(Z);
@@ -346,10 +301,5 @@ EMSCRIPTEN_KEEPALIVE const char* q4_element_symbol(int Z) {
 
 // The latest calculation's cross section at any centre-of-mass energy, mb.
 EMSCRIPTEN_KEEPALIVE double q4_sigma_at(double E) { return g_result ? g_result->sigma_at(E) : NAN; }
-
-// The latest orientation average's, mb.
-EMSCRIPTEN_KEEPALIVE double q4_sigma_oriented_at(double E) {
-  return g_oriented_result ? g_oriented_result->sigma_at(E) : NAN;
-}
 
 }  // extern "C"

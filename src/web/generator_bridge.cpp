@@ -1,6 +1,7 @@
-// The barrier generator's entry points for the page's worker: the same
-// models, searches and record layouts as quenrik4-barriers, one step per call
-// so that the worker can report between them. Answers are JSON text.
+// The page's worker: the barrier generator's entry points (the same models,
+// searches and record layouts as quenrik4-barriers) and the library's
+// orientation average, one step per call so that the worker can report
+// between them. Answers are JSON text.
 #include <emscripten/emscripten.h>
 #include <gsl/gsl_errno.h>
 
@@ -12,6 +13,8 @@
 #include "deformation.hpp"
 #include "model.hpp"
 #include "oriented.hpp"
+#include "quenrik4/capture.hpp"
+#include "quenrik4/oriented.hpp"
 #include "skyrme_etf.hpp"
 #include "web/json_text.hpp"
 
@@ -23,6 +26,9 @@ std::string g_text;  // the latest answer, valid until the next call
 // Ground states are kept between reactions: a nucleus is minimised once.
 std::unique_ptr<barriers::skyrme::SkyrmeEtf> g_model;
 barriers::DeformationTable g_deformations;
+std::unique_ptr<quenrik4::MassTable> g_masses;
+quenrik4::OrientedBarrierTable g_oriented;
+std::unique_ptr<quenrik4::OrientedCaptureResult> g_average;
 
 barriers::skyrme::SkyrmeEtf& model() {
   if (!g_model) {
@@ -113,5 +119,54 @@ EMSCRIPTEN_KEEPALIVE const char* q4g_orientations(int A1, int Z1, int A2, int Z2
     return failure(e.what());
   }
 }
+
+// Reads the mass table the orientation average takes its Q values from.
+EMSCRIPTEN_KEEPALIVE const char* q4g_load_masses(const char* path) {
+  try {
+    g_masses = std::make_unique<quenrik4::MassTable>(quenrik4::MassTable::read(path));
+  } catch (const std::exception& e) {
+    g_masses.reset();
+    return failure(e.what());
+  }
+  return answer("error", "");
+}
+
+// Reads the orientations' records (shipped and generated) the average looks reactions up in.
+EMSCRIPTEN_KEEPALIVE const char* q4g_load_oriented(const char* path) {
+  try {
+    g_oriented = quenrik4::OrientedBarrierTable::read(path);
+  } catch (const std::exception& e) {
+    g_oriented = {};
+    return failure(e.what());
+  }
+  return answer("error", "");
+}
+
+// The orientation average of the capture cross section with the library's
+// default (reduced) distribution, kept for q4g_average_at; {orientations: 0}
+// when the records lack the reaction.
+EMSCRIPTEN_KEEPALIVE const char* q4g_orientation_average(double A1, double Z1, double A2, double Z2) {
+  if (!g_masses) return failure("the mass table is not loaded");
+  const quenrik4::Reaction reaction{A1, Z1, A2, Z2};
+  g_average.reset();
+  try {
+    if (g_oriented.find(reaction).empty()) return "{\"orientations\":0}";
+    g_average = std::make_unique<quenrik4::OrientedCaptureResult>(quenrik4::capture_oriented(
+        reaction, g_oriented, *g_masses, quenrik4::Distribution::reduced, quenrik4::Grid::none));
+  } catch (const std::exception& e) {
+    return failure(e.what());
+  }
+  const auto& r = *g_average;
+  g_text = "{";
+  field(g_text, "orientations", double(r.orientations.size()));
+  field(g_text, "weight_used", r.weight_used);
+  field(g_text, "mean_barrier", r.mean_barrier);
+  field(g_text, "barrier_variance", r.barrier_variance);
+  g_text += '}';
+  return g_text.c_str();
+}
+
+// The latest orientation average at a centre-of-mass energy, mb.
+EMSCRIPTEN_KEEPALIVE double q4g_average_at(double E) { return g_average ? g_average->sigma_at(E) : NAN; }
 
 }  // extern "C"
