@@ -75,7 +75,7 @@ for (const reaction of REACTIONS) {
       compare([spherical.record], expected.lines, `${what} record`);
     }
     assert.ok(!oriented.error, `${what}: ${oriented.error}`);
-    compare(oriented.records.split('\n').filter(Boolean), native(reaction, ['--orientations', String(NODES)]).lines,
+    compare(oriented.records.split('\n').filter(Boolean), native(reaction, ['--orientations', String(NODES), '--deformations', path.join(data, 'deformations.txt')]).lines,
       `${what} orientations`);
     console.log(`ok   ${what}`);
   } catch (e) {
