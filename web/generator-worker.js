@@ -67,7 +67,6 @@ function record({ id, reaction, names }) {
 function average({ id, reaction, names, energies, nodes }) {
   const { A1, Z1, A2, Z2 } = reaction;
   const nuclei = [A1, Z1, A2, Z2];
-  const started = performance.now();
   let result = call('q4g_orientation_average', Array(4).fill('number'), nuclei);
   if (result.error) return result;
   result.origin = 'table';
@@ -89,6 +88,7 @@ function average({ id, reaction, names, energies, nodes }) {
     result.origin = 'generated';
     result.generated = made.milliseconds;
   }
+  const started = performance.now();
   const stride = Math.max(1, Math.ceil((result.orientations * energies.length) / AVERAGE_BUDGET));
   result.stride = stride;
   result.sigma = new Array(energies.length).fill(null);
