@@ -274,15 +274,16 @@ async function compute() {
 // The orientation average beside the program's spherical calculation, for a
 // reaction with a deformed nucleus: from the shipped orientation records, or
 // from the generator's, summed in the worker.
-async function orientationAverage(entry) {
+async function orientationAverage(entry, replaceable = true) {
   const say = (text) => {
     if (current === entry) $('oriented-note').textContent = text;
   };
   const { reaction } = entry;
   say('Orientation average: summing the orientations of the nuclei\'s axes in the worker…');
   const o = await tracked(reaction, (onProgress) =>
-    generator.average(reaction, nucleusNames(reaction), entry.result.energies, onProgress));
-  if (o.superseded) return undefined;
+    generator.average(reaction, nucleusNames(reaction), entry.result.energies, { replaceable }, onProgress));
+  // A kept curve keeps its average: asked for again, not to be replaced.
+  if (o.superseded) return kept.includes(entry) ? orientationAverage(entry, false) : undefined;
   if (o.error) return say(`No orientation average: ${o.error}.`);
   if (o.orientations < 2) return say('No orientation average: both nuclei are spherical in deformations.txt.');
   entry.oriented = o;
@@ -295,9 +296,8 @@ async function orientationAverage(entry) {
     `the library's "reduced" distribution, mean barrier ${fixed(o.mean_barrier, 3)} MeV), summed${every} in ` +
     `${seconds(o.milliseconds)}. Solid: the program's calculation with the one spherical barrier above. ` +
     'The CSV download has both.');
-  if (current !== entry) return;
-  offerCsv();
-  draw();
+  if (current === entry) offerCsv();
+  if (current && (current === entry || kept.includes(entry))) draw();
 }
 
 function show() {

@@ -12,8 +12,8 @@ const ORIENTED = '/oriented-barriers.txt';
 const AVERAGE_BUDGET = 60000;
 let module = null;
 let ready = null;
-// The latest average asked for and not begun: a newer one replaces it, since
-// the page shows only the latest result's.
+// The latest replaceable average asked for and not begun: a newer one
+// replaces it, since the page shows only the latest result's (and those kept).
 let waiting = null;
 
 const call = (name, types, args) => JSON.parse(module.UTF8ToString(module.ccall(name, 'number', types, args)));
@@ -118,12 +118,16 @@ onmessage = async ({ data }) => {
       postMessage({ id: data.id, result: record(data) });
       return;
     }
-    if (waiting) postMessage({ id: waiting.id, result: { superseded: true } });
-    waiting = data;
+    if (data.replaceable) {
+      if (waiting) postMessage({ id: waiting.id, result: { superseded: true } });
+      waiting = data;
+    }
     // After the messages already queued, so that a newer average replaces this one.
     setTimeout(() => {
-      if (waiting !== data) return;
-      waiting = null;
+      if (data.replaceable) {
+        if (waiting !== data) return;
+        waiting = null;
+      }
       let result;
       try {
         result = average(data);

@@ -43,9 +43,11 @@ export class Generator {
   // generated, generated (ms), stride, sigma, milliseconds}, {orientations: 0}
   // for two spherical nuclei without records, {superseded} when a newer
   // average was asked for before this one began, or {error}.
-  average(reaction, names, energies, onProgress = null) {
+  // A replaceable average gives way to a newer replaceable one not yet begun.
+  average(reaction, names, energies, { replaceable = true } = {}, onProgress = null) {
     const { A1, Z1, A2, Z2 } = reaction;
-    return this.job({ type: 'average', reaction: { A1, Z1, A2, Z2 }, names, energies, nodes: this.nodes }, onProgress);
+    return this.job({ type: 'average', reaction: { A1, Z1, A2, Z2 }, names, energies, nodes: this.nodes, replaceable },
+      onProgress);
   }
 
   setMasses(masses) {

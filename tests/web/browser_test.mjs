@@ -316,6 +316,8 @@ await check('a shared link opens with its reaction and typed barrier computed', 
   const typed = await open('?reaction=36S%2B154Sm&R0=11.85&B0=121.4&hw0=4.1&Bcap=9.5&keep=48Ca%2B238U&keep=40Ca+40Ca:9.5,55,4,20');
   await compareWithProgram(typed, '36 16 154 62\n11.85 121.4 4.1 9.5\n');
   await typed.waitForFunction(() => document.querySelectorAll('#sigma-plot path.curve').length === 3);
+  // Both deformed targets, the kept 238U's and the latest 154Sm's, get their orientation average.
+  await typed.waitForFunction(() => document.querySelectorAll('#sigma-plot path.dashed').length === 2, null, { timeout: 60000 });
   const link = new URL(await typed.getAttribute('#share', 'href'), origin);
   assert.match(link.search, /^\?reaction=36S\+154Sm&/);
   assert.deepEqual(link.searchParams.getAll('keep'), ['48Ca 238U', '40Ca 40Ca:9.5,55,4,20']);
