@@ -366,7 +366,8 @@ def main(argv=None):
     args = parse_arguments(argv)
     numerics()
     try:
-        reaction = Reaction.parse([args.A1, args.Z1, args.A2, args.Z2])
+        quenrik4 = _cli.core()
+        reaction = Reaction.parse(quenrik4, [args.A1, args.Z1, args.A2, args.Z2])
         to_cm = reaction.A2 / (reaction.A1 + reaction.A2) if args.lab else 1.0
         try:
             with open(args.data) as stream:
@@ -382,7 +383,6 @@ def main(argv=None):
         if not (points.sigma > 0).any():
             raise BadInput(f"{args.data}: every cross section is zero: the data set no barrier to fit")
 
-        quenrik4 = _cli.core()
         args.masses = table_path(args.masses, MASS_TABLE)
         try:
             masses = quenrik4.MassTable(str(args.masses))
