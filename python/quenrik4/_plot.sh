@@ -160,8 +160,9 @@ read_run() {  # index, folder
 
   # Lines 2-4 are column titles. A value that F18.9 prints with fewer than
   # three significant digits is a step of its last digit, not a curve: those
-  # would draw a staircase at the foot of the log axis.
-  awk -v lo="$estar_low" -v hi="$estar_high" -v q="${Q[i]:-0}" 'NR > 4 && NF == 2 {
+  # would draw a staircase at the foot of the log axis. NaN, Infinity and
+  # asterisks are no value to draw.
+  awk -v lo="$estar_low" -v hi="$estar_high" -v q="${Q[i]:-0}" 'NR > 4 && NF == 2 && $2 ~ /^[0-9]*\.[0-9]+$/ {
        if (lo != "" && ($1 + q < lo - 1e-9 || $1 + q > hi + 1e-9)) next
        digits = $2; sub(/\./, "", digits); sub(/^0+/, "", digits);
        if (length(digits) >= 3) print }' "$at/fusion" > "$at/sigma"

@@ -133,8 +133,10 @@ columns (units in the names; energies as the program prints them):
 statuses: "ok, warnings" when the run warned (the text is in warnings), "missing"
   when the barrier table lacks the reaction (with --generate-barriers: "not
   generated" and the generator's message when it made no record), "shallow pocket"
-  when Bcap is below 1 MeV, "refused" when the program refuses the reaction
-  (e.g. Z outside 1..110), "failed" when the run failed otherwise (message).
+  when Bcap is below 1 MeV, "refused" when the program or the library refuses
+  the reaction (Z outside 1..110, A below Z, a value not finite) or the run's
+  barrier (B0, R0 or hw0 not above 0, Bcap below 0, a value not finite; the
+  library's one line in message), "failed" when the run failed otherwise.
 
 exit status:
   0    every row was written, whatever its status
@@ -440,9 +442,22 @@ class Scan:
         self.running = set()
         self.lock = threading.Lock()
 
+    def refusal(self, fields):
+        """The library's line for a reaction it refuses (a mass number below its charge number,
+        an element beyond the table, ...), or None; without the compiled core the program decides."""
+        try:
+            quenrik4 = _cli.core()
+        except _cli.Failure:
+            return None
+        return quenrik4.reaction_refusal(*(number(f) for f in fields))
+
     def run(self, number_in_list, fields):
         if STOP.is_set():
             return None
+        refusal = self.refusal(fields)
+        if refusal:
+            return {"no": number_in_list, "reaction": " ".join(fields), **dict(zip(("A1", "Z1", "A2", "Z2"), fields)),
+                    "status": "refused", "warnings": "", "message": f"quenrik4: {refusal}"}
         folder = Path(tempfile.mkdtemp(prefix=f"run-{number_in_list}-", dir=self.folder))
         try:
             for table in (BARRIER_TABLE, MASS_TABLE):
@@ -499,6 +514,9 @@ class Scan:
             row["message"] = cause + (f": {others[0]}" if others else "")
         if "B0_MeV" in row or row["status"] == "shallow pocket":
             row["barriers"] = "generated" if record else "table"
+        refusal = self.barrier_refusal(fields, row)
+        if refusal:
+            row["status"], row["message"] = "refused", refusal
 
         estar_bass = decimal(row.get("Estar_VBass_MeV", ""))
         if estar_bass is not None and estar_bass < 0:
@@ -529,6 +547,20 @@ class Scan:
                 row["warnings"] = "; ".join(filter(None, [row["warnings"], *beyond]))
                 row["status"] = "ok, warnings"
         return row
+
+    def barrier_refusal(self, fields, row):
+        """The library's line for a barrier record it refuses (B0, R0 or hw0 not above 0, Bcap below
+        0, a value not finite), as the run printed it, or None; unchecked without the compiled core."""
+        if not row["status"].startswith("ok"):
+            return None
+        try:
+            quenrik4 = _cli.core()
+            values = {name: float(row[column]) for name, column in
+                      (("R0", "R0_fm"), ("B0", "B0_MeV"), ("hw0", "hw0_MeV"), ("Bcap", "Bcap_MeV"))}
+        except (_cli.Failure, KeyError, ValueError):
+            return None
+        refusal = quenrik4.check_barrier(*(number(f) for f in fields), **values)
+        return refusal and f"{refusal} ({row['barriers']} record)"
 
     def show_small_sigma(self, row, fields, names):
         """Cells where fusion.dat's nine decimals show nothing (below 5e-10 mb) or no finite number
