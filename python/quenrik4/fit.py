@@ -94,6 +94,11 @@ def table_record(reaction, values):
     return integers + " " + " ".join(f"{x:10.4f}" for x in reals)
 
 
+def figure(value, width, decimals):
+    """value right-aligned in width, or "-" where a singular covariance leaves no number."""
+    return f"{value:{width}.{decimals}f}" if math.isfinite(value) else f"{'-':>{width}}"
+
+
 def report(fit, reaction, points, start, source, data_name, lab):
     frame = "laboratory energies converted to the centre of mass" if lab else "centre-of-mass energies"
     lines = [
@@ -109,8 +114,8 @@ def report(fit, reaction, points, start, source, data_name, lab):
             error = fit.errors[name]
             low, high = fit.bounds[name]
             side = fit.on_bound.get(name)
-            lines.append(f"{label:<12}{start[name]:12.4f}{fit.best[name]:12.4f}{error:12.4f}"
-                         f"{error * fit.scale:14.4f}   {low:.4f} to {high:.4f}"
+            lines.append(f"{label:<12}{start[name]:12.4f}{fit.best[name]:12.4f}{figure(error, 12, 4)}"
+                         f"{figure(error * fit.scale, 14, 4)}   {low:.4f} to {high:.4f}"
                          + (f"   best value on the {side} bound" if side else ""))
         else:
             lines.append(f"{label:<12}{start[name]:12.4f}{fit.best[name]:12.4f}{'held':>12}")
@@ -123,7 +128,7 @@ def report(fit, reaction, points, start, source, data_name, lab):
         " " * 8 + "".join(f"{name:>9}" for name in fit.free),
     ]
     for i, name in enumerate(fit.free):
-        lines.append(f"{name:<8}" + "".join(f"{c:9.3f}" for c in fit.correlation[i]))
+        lines.append(f"{name:<8}" + "".join(figure(c, 9, 3) for c in fit.correlation[i]))
     failures = fit.failures()
     oriented = isinstance(fit.model, OrientedModel)
     if failures:

@@ -211,6 +211,7 @@ def test_a_best_value_on_a_bound_or_a_singular_covariance_is_a_failed_fit(quenri
     assert err == f"fit: the fit failed: {reason}; no barrier-table record written\n"
     assert f"the fit failed: {reason}." in out
     assert "append it to" not in out and "No barrier-table record" in out
+    assert not re.search(r"\b(inf|nan)\b", out, re.IGNORECASE), out
     side = re.search(r"on its (\w+) bound", reason)
     if side:
         assert f"best value on the {side.group(1)} bound" in out
