@@ -266,7 +266,7 @@ def oriented_model(args, reaction, quenrik4, masses, points):
     rows = result.orientations
     used = rows[~np.isnan(rows[:, 4])]
     mean_B0 = float(np.sum(used[:, 2] * used[:, 4]) / np.sum(used[:, 2]))
-    source = (f"the orientation table {table} ({len(rows)} orientations, mean B0 {mean_B0:.4f} MeV; "
+    source = (f"the orientation table {table} ({len(rows)} orientations, their mean B0 {mean_B0:.4f} MeV; "
               f"{distribution} distribution)")
     return model, source, mean_B0
 
