@@ -560,6 +560,12 @@ class Scan:
         except (_cli.Failure, KeyError, ValueError):
             return None
         refusal = quenrik4.check_barrier(*(number(f) for f in fields), **values)
+        if not refusal and row.get("barriers") == "generated":
+            # A made record is the model's alone: say where it leaves the range barriers lie in.
+            doubt = quenrik4.check_barrier(*(number(f) for f in fields), **values, plausible=True)
+            if doubt:
+                row["warnings"] = "; ".join(filter(None, [row["warnings"], f"generated record: {doubt}"]))
+                row["status"] = "ok, warnings"
         return refusal and f"{refusal} ({row['barriers']} record)"
 
     def show_small_sigma(self, row, fields, names):

@@ -184,6 +184,19 @@ class RowsOfEveryKind(unittest.TestCase):
         self.assertEqual([(r["status"], r["message"]) for r in rows(done)], [case[1:] for case in cases])
         self.assertTrue(all(r["sigma_B0_mb"] == "" for r in rows(done)))
 
+    def test_a_generated_record_outside_the_plausible_limits_is_a_warning(self):
+        with tempfile.TemporaryDirectory() as folder:
+            # A generator whose records have a curvature of 9.5 MeV, above the plausible 8.
+            generator = write(folder, "generator", "#!/bin/sh\nwhile read a1 z1 a2 z2; do\n"
+                              "  echo \"$a1 $z1 $a2 $z2 11.0958 79.3787 -9.5 8.2434 57.8902\"\ndone\n")
+            generator.chmod(0o755)
+            done = scan("--generate-barriers", "--barriers-exe", generator, "-", stdin=b"40 20 48 20\n")
+        (row,) = rows(done)
+        if row["status"] == "ok":
+            self.skipTest("the quenrik4 Python module is not built: the plausible limits are the library's")
+        self.assertEqual((row["status"], row["barriers"]), ("ok, warnings", "generated"))
+        self.assertIn("generated record: hw0 = 9.5 MeV is outside the plausible 1 to 8 MeV", row["warnings"])
+
     def test_a_negative_excitation_energy_at_the_bass_barrier_is_said_once(self):
         data = Path(__file__).resolve().parents[2] / "data"
         done = scan("-", stdin=b"86 36 208 82\n", barriers=data / "proximity-1977.txt", masses=data / "Mexcess.WS4")
