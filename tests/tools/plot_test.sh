@@ -97,6 +97,19 @@ else
   fail "plot --oriented exited with status $?: $(cat "$work/stderr")"
 fi
 
+# The histogram of 48Ca + 238U's 32 orientations: the quadrature's nodes crowd
+# towards the tip and the side; no bin between the first and the last is empty.
+if [ "$with_module" = 1 ]; then
+  data=$(cd "$tools/../data" && pwd)
+  mkdir "$work/histogram"
+  figures=$(/usr/bin/python3 "$tools/launch.py" quenrik4.plot --oriented-figures "$data/oriented-barriers.txt" \
+    "$data/Mexcess.WS4" "$work/histogram" 48 Ca 238 U 2>"$work/stderr") ||
+    fail "--oriented-figures: $(cat "$work/stderr")"
+  read -r _ _ _ _ width _ <<<"$figures"
+  awk -v w="$width" 'NR > 1 && $1 - last > 1.5 * w { gap = 1 } { last = $1; n++ } END { exit !(n >= 2 && !gap) }' \
+    "$work/histogram/histogram" || fail "the orientation histogram of 48Ca + 238U has empty bins (width $width MeV)"
+fi
+
 # Several runs on one E* axis: a second reaction made from the fixture by
 # another header and Q value.
 other=$work/other
