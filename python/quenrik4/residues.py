@@ -45,7 +45,6 @@ except ImportError:
 from . import _cli, _tables
 from ._cli import BadInput, Failure, OneLineParser, write_atomically
 from ._measured import read_residue_sets, text_lines
-from ._reaction import SYMBOLS
 
 MEASURED = _tables.shipped("measured") / "residues"
 WMM = _tables.shipped("wmm")
@@ -182,7 +181,8 @@ def light_first(nuclei):
 
 def label(nuclei):
     A1, Z1, A2, Z2 = nuclei
-    return f"{A1}{SYMBOLS[Z1 - 1]}+{A2}{SYMBOLS[Z2 - 1]}"
+    symbol = _cli.core().element_symbol
+    return f"{A1}{symbol(Z1)}+{A2}{symbol(Z2)}"
 
 
 class Reaction:
