@@ -413,7 +413,9 @@ class Interruption(unittest.TestCase):
                 [sys.executable, SCAN, "--exe", EXE, "--barriers", FIXTURES / "ETF2_SkM.txt",
                  "--masses", FIXTURES / "Mexcess.WS4", "--jobs", "2", reactions],
                 stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=dict(os.environ, TMPDIR=tmp),
-                start_new_session=True)
+                start_new_session=True, bufsize=0)
+            # Unbuffered: communicate() reads the pipe itself, past anything a buffered
+            # readline had already taken in (a row lost now and then).
             seen = [scan_run.stdout.readline() for _ in range(3)]
             os.killpg(scan_run.pid, signal.SIGINT)
             rest, errors = scan_run.communicate(timeout=60)
