@@ -169,6 +169,8 @@ def fit(curves):
     from scipy.optimize import minimize
 
     moved = [cv for cv in curves if cv.corrected]
+    if not moved:
+        return 0.0, 0.0  # nothing to learn from: the uncorrected average
 
     def total(x):
         a, c = x

@@ -437,7 +437,7 @@ def json_figures(tables, headline=None):
             return value if math.isfinite(value) else None
         if isinstance(value, dict):
             return {k: clean(v) for k, v in value.items()}
-        if isinstance(value, list):
+        if isinstance(value, (list, tuple)):
             return [clean(v) for v in value]
         return value
 
