@@ -592,7 +592,9 @@ def report_text(main_path, main, other_path, other, masses_path, oriented_path=N
     add("## Accuracy\n")
     add("The median, over the data sets, of each set's median |log10(calc/measured)|, in three regions of the "
         "centre-of-mass energy Ecm against the Bass barrier VBass that the program prints. 0.30 is a factor 2, "
-        "0.50 a factor 3, 1.00 a factor 10; in brackets the number of sets with points in the region.\n")
+        "0.50 a factor 3, 1.00 a factor 10; in brackets the number of sets with points in the region. This table "
+        "counts every set, the lower bounds (fusion-fission, residues) among them; the headline below counts only "
+        "the sets that measure capture itself.\n")
     out += accuracy_table("barrier table", [(f"`{Path(path).name}`", overall(results))
                                             for path, results in ((main_path, main), (other_path, other))],
                           lambda n: f"{n} set" + ("s" if n != 1 else ""))
@@ -637,7 +639,8 @@ def report_text(main_path, main, other_path, other, masses_path, oriented_path=N
     for r in main:
         data, f = r["data"], r["figures"]
         link = r["file"] if Path(r["file"]).is_absolute() else "../" + r["file"]
-        head = (f"| {r['reaction']} | {r['quantity']} | {r['target']} | [{r['exfor']}]({link}) | "
+        measured = r["quantity"] + ("" if r["quantity"] in _calibration.HEADLINE else " (lower bound)")
+        head = (f"| {r['reaction']} | {measured} | {r['target']} | [{r['exfor']}]({link}) | "
                 f"{len(data)} | {r['VBass_MeV']:.1f} | ")
         if f is None:
             add(head + f"— | {r['reason']} | | | | | |")
