@@ -53,8 +53,8 @@ void bind_calibrated(py::module_& m) {
       "calibration",
       [](double A1, double Z1, double A2, double Z2, double shift_slope, double width_slope, double z0,
          double compression_slope) {
-        const auto c = quenrik4::calibration({A1, Z1, A2, Z2},
-                                             parameters_of(shift_slope, width_slope, z0, compression_slope));
+        const auto c =
+            quenrik4::calibration({A1, Z1, A2, Z2}, parameters_of(shift_slope, width_slope, z0, compression_slope));
         return py::make_tuple(c.shift, c.width_factor, c.compression);
       },
       py::arg("A1"), py::arg("Z1"), py::arg("A2"), py::arg("Z2"), py::kw_only(),

@@ -160,9 +160,8 @@ OrientedCaptureResult average(const Reaction& reaction, std::vector<Orientation>
     std::size_t k = 0;
     for (const Orientation& o : r.orientations) {
       if (!enters(o, distribution)) continue;
-      const double shift = correction.compression == 0.0
-                               ? correction.shift
-                               : correction.shift + correction.compression * (B0_mean - o.B0);
+      const double shift = correction.compression == 0.0 ? correction.shift
+                                                         : correction.shift + correction.compression * (B0_mean - o.B0);
       r.reduced.push_back(reduced_fold(r.empirical[k++], r.barrier_variance, correction, shift));
       barrier_sum = barrier_sum + o.weight * r.reduced.back()->mean;
     }

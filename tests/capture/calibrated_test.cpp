@@ -35,10 +35,10 @@ TEST(CaptureCalibrated, NoCorrectionIsTheReducedAverageBitForBit) {
     Reaction reaction;
     CalibrationParameters parameters;
   } cases[] = {
-      {k48Ca238U, {}},                  // the placeholder
-      {k48Ca208Pb, {0.0, 0.0, 100.0}},  // slopes zero above the threshold
-      {k16O238U, {0.3, 0.02, 160.0}},   // z = 84, below the threshold
-      {k48Ca238U, {0.3, 0.02, 187.2}},  // z = 187.16, just below it
+      {k48Ca238U, {}},                       // the placeholder
+      {k48Ca208Pb, {0.0, 0.0, 100.0}},       // slopes zero above the threshold
+      {k16O238U, {0.3, 0.02, 160.0}},        // z = 84, below the threshold
+      {k48Ca238U, {0.3, 0.02, 187.2}},       // z = 187.16, just below it
       {k48Ca238U, {0.0, 0.0, 187.2, 0.05}},  // a compression, below the threshold
   };
   const std::vector<double> E{150.0, 175.0, 180.05, 190.0, 260.0};
