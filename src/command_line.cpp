@@ -35,8 +35,8 @@ constexpr std::string_view kUsage =
     "\n"
     "Exit status: 0 after a run, 2 on a usage error or a charge or mass number\n"
     "out of range, otherwise the number of the failure message on standard\n"
-    "error. The README.md of the source tree explains the tables, the output\n"
-    "and the messages; docs/model.md explains the physics.\n"
+    "error. The source tree's README.md leads to docs/program.md, which explains\n"
+    "the tables, the output and the messages; docs/model.md explains the physics.\n"
     "\n"
     "  -h, --help     print this text and exit\n"
     "      --version  print the version and exit\n";

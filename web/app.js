@@ -1,15 +1,19 @@
 import { Engine } from './engine.js';
+import { Generator } from './generator.js';
 import { chart, COLOURS } from './plot.js';
-import { BARRIER_FIELDS, checkBarrier, parseEnergy, parseReaction } from './reaction.js';
+import { BARRIER_FIELDS, checkBarrier, parseEnergy } from './reaction.js';
 
 const $ = (id) => document.getElementById(id);
 const KEYS = BARRIER_FIELDS.map((f) => f.key);
 const MAX_KEPT = 5;
 
 let engine;
-let bySymbol;
+let generator;
 let lookup = null;    // {reaction, source} for the reaction in the field
-let current = null;   // the latest result: {reaction, result, run, parameters, typed}
+let current = null;   // the latest result: {reaction, result, run, parameters, typed, oriented}
+// The generator's jobs by reaction (either order of the nuclei): {promise, done, result}.
+const recordJobs = new Map();
+let running = null;   // the worker's job: {label, what, step, steps, unit, since}
 const kept = [];      // results kept on the plots
 const measuredCache = new Map();
 let measuredIndex = [];
@@ -45,11 +49,63 @@ const fixed = (x, d = 4) => String(Number(x.toFixed(d)));
 // E_lab / E_cm for the beam A1 on the target A2 at rest.
 const labPerCm = (reaction) => (reaction.A1 + reaction.A2) / reaction.A2;
 
+const reactionKey = (r) => [[r.A1, r.Z1], [r.A2, r.Z2]].map(String).sort().join('|');
+const nucleusNames = (r) => [`${r.A1}${engine.symbols.get(r.Z1)}`, `${r.A2}${engine.symbols.get(r.Z2)}`];
+const seconds = (ms) => `${(ms / 1000).toFixed(1)} s`;
+
+// The progress note while the generator works: what it does and for how long.
+function showProgress() {
+  const note = $('generator-note');
+  note.hidden = !running;
+  if (running) {
+    note.textContent = `${running.label}: ${running.what} (${running.unit ?? 'step'} ${running.step} of ${running.steps}), ` +
+      `${Math.floor((performance.now() - running.since) / 1000)} s…`;
+  }
+}
+setInterval(() => running && showProgress(), 500);
+
+// Shows a worker job's progress while it runs.
+async function tracked(reaction, start) {
+  let since = null;
+  const result = await start((progress) => {
+    since ??= performance.now();
+    running = { label: reaction.label, since, ...progress };
+    showProgress();
+  });
+  if (running?.label === reaction.label) running = null;
+  showProgress();
+  return result;
+}
+
+// The generator's Skyrme record of a reaction the table lacks, made once and
+// added to the table.
+function recordJob(reaction) {
+  const key = reactionKey(reaction);
+  if (!recordJobs.has(key)) {
+    const job = { done: false, result: null };
+    job.promise = tracked(reaction, (onProgress) => generator.record(reaction, nucleusNames(reaction), onProgress)).then((result) => {
+      job.done = true;
+      job.result = result;
+      if (result.record) engine.addSkyrmeRecord(result.record);
+      return result;
+    });
+    recordJobs.set(key, job);
+  }
+  return recordJobs.get(key);
+}
+
+const fieldTexts = () => Object.fromEntries(KEYS.map((k) => [k, $(k).value]));
+
 // The barrier section for the reaction in the field: the Skyrme table's record
-// when there is one, else the proximity record, else empty fields to type in.
+// when there is one; else the generator's, made in the worker while the fields
+// wait (or take the user's own values); when the generator gives none, the
+// proximity record, else empty fields to type in.
 function lookUp(reaction, typed) {
   const skyrme = engine.findBarrier('skyrme', reaction);
-  const proximity = skyrme.status === 'unavailable' ? engine.findBarrier('proximity', reaction) : null;
+  const job = recordJobs.get(reactionKey(reaction));
+  const made = job?.result?.record ? ` Made in this browser by the barrier generator in ${seconds(job.result.milliseconds)} ` +
+    '(Skyrme SkM*, as quenrik4-barriers makes ETF2_SkM.txt); the shipped table lacks this reaction. Its record, for a ' +
+    'table of your own:' : '';
   const own = $('own-values');
   let source;
   let fill = null;
@@ -60,42 +116,62 @@ function lookUp(reaction, typed) {
   } else if (skyrme.status === 'found') {
     source = 'table';
     fill = skyrme;
-    note = 'From the Skyrme SkM* table (ETF2_SkM.txt), as the program takes them.';
+    note = made ? `From the barrier generator, as the program takes a table's record.${made}` :
+      'From the Skyrme SkM* table (ETF2_SkM.txt), as the program takes them.';
   } else if (skyrme.status === 'shallow') {
     source = 'shallow';
     fill = skyrme;
-    note = `ETF2_SkM.txt has this reaction, but its capture pocket is shallow (Bcap = ${fixed(skyrme.Bcap)} MeV, below 1 MeV): ` +
-      'the program then asks for B0, R0, ħω0 and Bcap again. The table\'s values are filled in; check or change them and compute.';
-  } else if (proximity && proximity.status !== 'unavailable' && !proximity.error) {
-    source = 'typed';
-    fill = proximity;
-    note = 'Not in ETF2_SkM.txt: filled from the proximity potential (1977) table, proximity-1977.txt. ' +
-      'The program asks for R0, B0, ħω0 and Bcap; these values are its answer, and you may change them.';
+    note = `${made ? 'The generated record' : 'ETF2_SkM.txt has this reaction, but its'} capture pocket is shallow ` +
+      `(Bcap = ${fixed(skyrme.Bcap)} MeV, below 1 MeV): the program then asks for B0, R0, ħω0 and Bcap again. ` +
+      `The table's values are filled in; check or change them and compute.${made}`;
+  } else if (!job?.done) {
+    source = 'pending';
+    note = 'Not in ETF2_SkM.txt: the barrier generator computes the record in this browser (Skyrme SkM*, as ' +
+      'quenrik4-barriers makes the table); Compute waits for it. Or type your own values.';
+    recordJob(reaction).promise.then(() => {
+      if (lookup?.reaction.label === reaction.label && lookup.source === 'pending') {
+        lookUp(reaction, ownValues() ? fieldTexts() : null);
+      }
+    });
   } else {
+    const proximity = engine.findBarrier('proximity', reaction);
+    const why = `The barrier generator gives no record (${job.result.error ?? 'none made'}). `;
     source = 'typed';
-    note = 'Neither ETF2_SkM.txt nor proximity-1977.txt has this reaction: type R0, B0, ħω0 and Bcap, the program\'s ' +
-      'answer to its question for them. The barrier generator makes them: quenrik4-barriers with "A1 Z1 A2 Z2" on its input.';
+    if (proximity.status !== 'unavailable' && !proximity.error) {
+      fill = proximity;
+      note = `${why}Filled from the proximity potential (1977) table, proximity-1977.txt. ` +
+        'The program asks for R0, B0, ħω0 and Bcap; these values are its answer, and you may change them.';
+    } else {
+      note = `${why}Neither ETF2_SkM.txt nor proximity-1977.txt has this reaction: type R0, B0, ħω0 and Bcap, the ` +
+        'program\'s answer to its question for them.';
+    }
   }
-  own.disabled = source !== 'table';
-  if (source !== 'table') own.checked = false;
-  if (typed && source === 'table') own.checked = true;
+  own.disabled = source !== 'table' && source !== 'pending';
+  if (own.disabled) own.checked = false;
+  if (typed && (source === 'table' || source === 'pending')) own.checked = true;
   for (const key of KEYS) {
     const input = $(key);
     input.value = typed?.[key] ?? (fill ? fixed(fill[key]) : '');
     say(key, '');
   }
   $('barrier-source').textContent = note;
+  if (made) {
+    const record = document.createElement('code');
+    record.id = 'generated-record';
+    record.textContent = job.result.record;
+    $('barrier-source').append(' ', record);
+  }
   lookup = { reaction, source };
   updateEditable();
   updatePocketNote();
 }
 
-// The user's own four numbers for a reaction the table has.
-const ownValues = () => lookup?.source === 'table' && $('own-values').checked;
+// The user's own four numbers for a reaction the table has (or the generator makes).
+const ownValues = () => (lookup?.source === 'table' || lookup?.source === 'pending') && $('own-values').checked;
 
 function updateEditable() {
   const own = ownValues();
-  for (const key of KEYS) $(key).readOnly = lookup?.source === 'table' && !own;
+  for (const key of KEYS) $(key).readOnly = (lookup?.source === 'table' || lookup?.source === 'pending') && !own;
   $('own-note').hidden = !own;
 }
 
@@ -113,7 +189,7 @@ function updatePocketNote() {
 }
 
 function readReaction() {
-  const parsed = parseReaction($('reaction').value, bySymbol, (Z) => engine.symbols.get(Z));
+  const parsed = engine.parseReaction($('reaction').value);
   if (parsed.error) return parsed;
   const { A1, Z1, A2, Z2 } = parsed.value;
   for (const [A, Z] of [[A1, Z1], [A2, Z2]]) {
@@ -146,11 +222,19 @@ function focusFirstInvalid() {
   document.querySelector('#input [aria-invalid="true"]')?.focus();
 }
 
-function compute() {
+async function compute() {
   $('status').textContent = '';
   const reaction = reactionChanged();
   if (!reaction) return false;
-  const texts = Object.fromEntries(KEYS.map((k) => [k, $(k).value]));
+  if (lookup.source === 'pending' && !ownValues()) {
+    $('status').textContent = `Waiting for the barrier generator's record of ${reaction.label}…`;
+    await recordJob(reaction).promise;
+    $('status').textContent = '';
+    if (lookup?.reaction.label !== reaction.label) return false;
+    if (lookup.source === 'pending') lookUp(reaction, null);
+    if (ownValues()) return compute();
+  }
+  const texts = fieldTexts();
   const check = checkBarrier(texts, reaction);
   for (const key of KEYS) say(key, check.errors[key]);
   updatePocketNote();
@@ -180,10 +264,40 @@ function compute() {
     clearResults();
     return false;
   }
-  current = { reaction, result, run, parameters: v, typed: lookup.source !== 'table' || own };
+  current = { reaction, result, run, parameters: v, typed: lookup.source !== 'table' || own, oriented: null };
   show();
   updateUrl();
+  orientationAverage(current);
   return true;
+}
+
+// The orientation average beside the program's spherical calculation, for a
+// reaction with a deformed nucleus: from the shipped orientation records, or
+// from the generator's, summed in the worker.
+async function orientationAverage(entry, replaceable = true) {
+  const say = (text) => {
+    if (current === entry) $('oriented-note').textContent = text;
+  };
+  const { reaction } = entry;
+  say('Orientation average: summing the orientations of the nuclei\'s axes in the worker…');
+  const o = await tracked(reaction, (onProgress) =>
+    generator.average(reaction, nucleusNames(reaction), entry.result.energies, { replaceable }, onProgress));
+  // A kept curve keeps its average: asked for again, not to be replaced.
+  if (o.superseded) return kept.includes(entry) ? orientationAverage(entry, false) : undefined;
+  if (o.error) return say(`No orientation average: ${o.error}.`);
+  if (o.orientations < 2) return say('No orientation average: both nuclei are spherical in deformations.txt.');
+  entry.oriented = o;
+  const origin = o.origin === 'table' ? 'oriented-barriers.txt' :
+    `the barrier generator, with deformations.txt, in this browser in ${seconds(o.generated)}`;
+  const every = o.stride > 1 ? ` at every ${o.stride}th energy of the program's (to keep it short)` : '';
+  say(`Dashed: the orientation average (${o.orientations} orientations of the nuclei's axes, barriers from ${origin}): ` +
+    'each orientation\'s cross section from its own barrier, weighted by how often it occurs, with the barrier distribution ' +
+    `narrowed by the spread of the orientations' barriers (√var B0 = ${fixed(Math.sqrt(o.barrier_variance), 3)} MeV; ` +
+    `the library's "reduced" distribution, mean barrier ${fixed(o.mean_barrier, 3)} MeV), summed${every} in ` +
+    `${seconds(o.milliseconds)}. Solid: the program's calculation with the one spherical barrier above. ` +
+    'The CSV download has both.');
+  if (current === entry) offerCsv();
+  if (current && (current === entry || kept.includes(entry))) draw();
 }
 
 function show() {
@@ -224,7 +338,6 @@ function show() {
 
   clearDownloads();
   const list = $('downloads');
-  const stem = reaction.label.replace('+', '_');
   const offer = (name, data, type, title) => {
     if (!data) return;
     const url = URL.createObjectURL(new Blob([data], { type }));
@@ -241,15 +354,32 @@ function show() {
   offer('fusion.dat', run.files['fusion.dat'], 'application/octet-stream', 'excitation function, as the program writes it');
   offer('D.dat', run.files['D.dat'], 'application/octet-stream', 'barrier distribution');
   offer('output.dat', run.files['output.dat'], 'application/octet-stream', 'summary');
-  offer(`${stem}.csv`, csv(current), 'text/csv', 'E_cm, E*, E_lab and σ in full precision');
+  offerCsv();
   $('sigma-at-result').textContent = '';
+  $('oriented-note').textContent = '';
   draw();
 }
 
-function csv({ reaction, result: r }) {
-  const lines = ['Ecm_MeV,Estar_MeV,Elab_MeV,sigma_mb'];
+function offerCsv() {
+  $('downloads').querySelector('li.csv')?.remove();
+  const stem = current.reaction.label.replace('+', '_');
+  const url = URL.createObjectURL(new Blob([csv(current)], { type: 'text/csv' }));
+  downloadUrls.push(url);
+  const li = document.createElement('li');
+  li.className = 'csv';
+  const a = document.createElement('a');
+  a.href = url;
+  a.download = `${stem}.csv`;
+  a.id = `download-${a.download.replace(/\W/g, '-')}`;
+  a.textContent = a.download;
+  li.append(a, ' E_cm, E*, E_lab, σ and the orientation average σ_oriented (when a nucleus is deformed) in full precision');
+  $('downloads').append(li);
+}
+
+function csv({ reaction, result: r, oriented }) {
+  const lines = ['Ecm_MeV,Estar_MeV,Elab_MeV,sigma_mb,sigma_oriented_mb'];
   const lab = labPerCm(reaction);
-  r.energies.forEach((E, i) => lines.push(`${E},${E + r.Q},${E * lab},${r.sigma[i] ?? ''}`));
+  r.energies.forEach((E, i) => lines.push(`${E},${E + r.Q},${E * lab},${r.sigma[i] ?? ''},${oriented?.sigma[i] ?? ''}`));
   return lines.join('\n') + '\n';
 }
 
@@ -283,11 +413,18 @@ async function measuredFor(reaction) {
 async function draw() {
   const shown = current;
   const curves = [...kept, current];
-  const sigmaSeries = curves.map((c, i) => ({
-    label: c.reaction.label + (c.typed ? ' (typed barrier)' : ''),
-    colour: COLOURS[i % COLOURS.length],
-    points: c.result.energies.map((E, k) => [E, c.result.sigma[k]]),
-  }));
+  const sigmaSeries = curves.flatMap((c, i) => {
+    const colour = COLOURS[i % COLOURS.length];
+    const program = {
+      label: c.reaction.label + (c.typed ? ' (typed barrier)' : '') + (c.oriented ? ', spherical barrier' : ''),
+      colour,
+      points: c.result.energies.map((E, k) => [E, c.result.sigma[k]]),
+    };
+    if (!c.oriented) return [program];
+    const average = { label: `${c.reaction.label}, orientation average`, colour, kind: 'dashed',
+      points: c.result.energies.map((E, k) => [E, c.oriented.sigma[k]]).filter(([, sigma]) => sigma !== null) };
+    return [program, average];
+  });
   const dSeries = curves.map((c, i) => ({
     label: c.reaction.label,
     colour: COLOURS[i % COLOURS.length],
@@ -385,7 +522,7 @@ async function start() {
   } catch {
     measuredIndex = [];
   }
-  bySymbol = new Map([...engine.symbols].map(([Z, symbol]) => [symbol.toLowerCase(), Z]));
+  generator = new Generator(engine.workerTables);
   $('status').textContent = '';
 
   $('reaction').addEventListener('change', () => reactionChanged());
@@ -395,9 +532,9 @@ async function start() {
     updateEditable();
   });
   $('Bcap').addEventListener('input', updatePocketNote);
-  $('input').addEventListener('submit', (event) => {
+  $('input').addEventListener('submit', async (event) => {
     event.preventDefault();
-    if (!compute()) focusFirstInvalid();
+    if (!(await compute())) focusFirstInvalid();
   });
   $('keep').addEventListener('click', () => {
     if (!current || kept.length >= MAX_KEPT) return;
@@ -423,6 +560,7 @@ async function start() {
     const data = await readFile($('skyrme-file'));
     if (!data) return;
     engine.setSkyrmeTable(data);
+    recordJobs.clear();  // their records went with the replaced table
     say('skyrme-file', '');
     lookup = null;
     clearResults();
@@ -433,6 +571,7 @@ async function start() {
     if (!data) return;
     try {
       engine.setMasses(data);
+      generator.setMasses(data);
       say('mass-file', '');
     } catch (e) {
       say('mass-file', `This mass table cannot be read: ${e.message}`);
@@ -455,16 +594,16 @@ async function start() {
     const [text, numbers] = entry.split(':');
     $('reaction').value = text;
     const typed = numbers ? Object.fromEntries(KEYS.map((k, i) => [k, numbers.split(',')[i] ?? ''])) : null;
-    if (reactionChanged(typed) && compute()) kept.push(current);
+    if (reactionChanged(typed) && (await compute())) kept.push(current);
   }
   $('clear-kept').hidden = kept.length === 0;
   lookup = null;
   if (params.has('reaction')) {
     $('reaction').value = params.get('reaction');
-    const parsed = parseReaction($('reaction').value, bySymbol, (Z) => engine.symbols.get(Z));
+    const parsed = engine.parseReaction($('reaction').value);
     if (parsed.value) $('reaction').value = parsed.value.label;
     const typed = KEYS.some((k) => params.has(k)) ? Object.fromEntries(KEYS.map((k) => [k, params.get(k) ?? ''])) : null;
-    if (reactionChanged(typed)) compute();
+    if (reactionChanged(typed)) await compute();
   }
   document.body.dataset.ready = 'true';
   if ('serviceWorker' in navigator) navigator.serviceWorker.register('sw.js').catch(() => {});

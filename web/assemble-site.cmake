@@ -1,18 +1,22 @@
-# cmake -DSOURCE=<source tree> -DSITE=<folder> -DMODULE_DIR=<module's folder> -P assemble-site.cmake
+# cmake -DSOURCE=<source tree> -DSITE=<folder> -DMODULE_DIR=<module's folder> -DGENERATOR_DIR=<generator module's folder>
+#       -P assemble-site.cmake
 # Copies the page, the module and the tables into SITE, compresses the mass
 # table, and indexes the measured excitation functions by their nuclei.
 file(REMOVE_RECURSE ${SITE})
 file(MAKE_DIRECTORY ${SITE}/data ${SITE}/data/measured)
 file(GLOB page ${SOURCE}/web/*.html ${SOURCE}/web/*.css ${SOURCE}/web/*.js)
-file(COPY ${page} ${MODULE_DIR}/quenrik4-web.js ${MODULE_DIR}/quenrik4-web.wasm DESTINATION ${SITE})
+file(COPY ${page} ${MODULE_DIR}/quenrik4-web.js ${MODULE_DIR}/quenrik4-web.wasm ${GENERATOR_DIR}/quenrik4-barriers-web.js
+          ${GENERATOR_DIR}/quenrik4-barriers-web.wasm DESTINATION ${SITE})
 file(COPY ${SOURCE}/data/ETF2_SkM.txt ${SOURCE}/data/proximity-1977.txt DESTINATION ${SITE}/data)
 
 # gzip -n: no name or time stamp in the header, so the same table gives the same bytes.
-execute_process(COMMAND gzip -9 -n -c ${SOURCE}/data/Mexcess.WS4 OUTPUT_FILE ${SITE}/data/Mexcess.WS4.gz
-                RESULT_VARIABLE status)
-if(NOT status EQUAL 0)
-  message(FATAL_ERROR "gzip failed on ${SOURCE}/data/Mexcess.WS4")
-endif()
+foreach(table Mexcess.WS4 oriented-barriers.txt deformations.txt)
+  execute_process(COMMAND gzip -9 -n -c ${SOURCE}/data/${table} OUTPUT_FILE ${SITE}/data/${table}.gz
+                  RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "gzip failed on ${SOURCE}/data/${table}")
+  endif()
+endforeach()
 
 function(json_string out text)
   string(REPLACE "\\" "\\\\" text "${text}")

@@ -22,6 +22,13 @@ async function gunzip(data) {
   return new Uint8Array(await new Response(stream).arrayBuffer());
 }
 
+function concat(a, b) {
+  const joined = new Uint8Array(a.length + b.length);
+  joined.set(a);
+  joined.set(b, a.length);
+  return joined;
+}
+
 function loadScript(url) {
   return new Promise((resolve, reject) => {
     const script = document.createElement('script');
@@ -34,14 +41,19 @@ function loadScript(url) {
 
 export class Engine {
   static async load(base = '.') {
-    const [, skyrme, proximity, masses] = await Promise.all([
+    const [, skyrme, proximity, masses, oriented, deformations] = await Promise.all([
       loadScript(`${base}/quenrik4-web.js`),
       bytes(`${base}/data/ETF2_SkM.txt`),
       bytes(`${base}/data/proximity-1977.txt`),
       bytes(`${base}/data/Mexcess.WS4.gz`).then(gunzip),
+      bytes(`${base}/data/oriented-barriers.txt.gz`).then(gunzip),
+      bytes(`${base}/data/deformations.txt.gz`).then(gunzip),
     ]);
     const module = await globalThis.createQuenrik4({ locateFile: (name) => `${base}/${name}` });
-    return new Engine(module, { skyrme, proximity, masses });
+    const engine = new Engine(module, { skyrme, proximity, masses });
+    // For the page's worker (generator.js), which reads them itself.
+    engine.workerTables = { deformations, masses, oriented };
+    return engine;
   }
 
   constructor(module, tables) {
@@ -65,6 +77,20 @@ export class Engine {
 
   setSkyrmeTable(data) {
     this.m.FS.writeFile(SKYRME, data);
+  }
+
+  // A generated record joins the barrier table for this page's life, so that
+  // the run finds it as it finds the shipped ones.
+  addSkyrmeRecord(record) {
+    const table = this.m.FS.readFile(SKYRME);
+    const ends = table.length === 0 || table[table.length - 1] === 0x0a;
+    this.m.FS.writeFile(SKYRME, concat(table, new TextEncoder().encode(`${ends ? '' : '\n'}${record}\n`)));
+  }
+
+  // {value: {A1, Z1, A2, Z2, label}} or {error}, the sentence for beside the field.
+  parseReaction(text) {
+    const answer = this.json(this.m.ccall('q4_parse_reaction', 'number', ['string'], [text]));
+    return answer.error ? { error: answer.error } : { value: answer };
   }
 
   json(pointer) {

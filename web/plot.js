@@ -30,7 +30,7 @@ function format(value) {
   return String(Number(value.toPrecision(6)));
 }
 
-// series: [{label, colour, points: [[x, y]...], kind: 'line' | 'points', errors: [[dx, dy]...]}]
+// series: [{label, colour, points: [[x, y]...], kind: 'line' | 'dashed' | 'points', errors: [[dx, dy]...]}]
 // options: {x: {label, min, max}, y: {label, log}, extraAxes: [{label, map(x) -> value, inverse(value) -> x}]}
 // The drawing is made at the width it is shown at (options.width, CSS pixels),
 // so that its text keeps its size on a phone.
@@ -108,6 +108,7 @@ export function chart(series, options) {
   });
   svg.append(axes);
 
+  const lineClass = (s) => (s.kind === 'dashed' ? 'dashed' : 'curve');
   const clip = `clip-${Math.random().toString(36).slice(2)}`;
   const defs = el('defs');
   const clipPath = el('clipPath', { id: clip });
@@ -131,7 +132,7 @@ export function chart(series, options) {
     const visible = s.points.filter(drawable);
     if (visible.length > 0) {
       const d = visible.map(([x, y], i) => `${i ? 'L' : 'M'}${X(x).toFixed(2)},${Y(y).toFixed(2)}`).join('');
-      data.append(el('path', { d, class: 'curve', stroke: s.colour, 'data-series': s.label }));
+      data.append(el('path', { d, class: lineClass(s), stroke: s.colour, 'data-series': s.label }));
     }
   }
   svg.append(data);
@@ -142,7 +143,7 @@ export function chart(series, options) {
     const x = margin.left + plotW - 10;
     legend.append(el('text', { x: x - 22, y: y + 4, 'text-anchor': 'end' }, s.label));
     if (s.kind === 'points') legend.append(el('circle', { cx: x - 8, cy: y, r: 3, fill: s.colour }));
-    else legend.append(el('line', { x1: x - 16, x2: x, y1: y, y2: y, stroke: s.colour, class: 'curve' }));
+    else legend.append(el('line', { x1: x - 16, x2: x, y1: y, y2: y, stroke: s.colour, class: lineClass(s) }));
   });
   svg.append(legend);
   return svg;

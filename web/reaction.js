@@ -1,40 +1,6 @@
-// Reading what the user types: the reaction and the barrier parameters. Each
-// check returns {value} or {error}, the error a sentence for beside the field.
-
-const EXAMPLE = 'write it as 48Ca+208Pb or as four numbers A1 Z1 A2 Z2, e.g. 48 20 208 82';
-
-// bySymbol: Map from lower-case symbol to Z; symbolOf(Z) gives the symbol back.
-export function parseReaction(text, bySymbol, symbolOf) {
-  const s = text.trim();
-  if (s === '') return { error: `Type a reaction: ${EXAMPLE}.` };
-  let A1, Z1, A2, Z2;
-  const named = /^(\d+)\s*([A-Za-z]{1,2})\s*[+\s]\s*(\d+)\s*([A-Za-z]{1,2})$/.exec(s);
-  const numbers = s.split(/[\s,]+/);
-  if (named) {
-    A1 = Number(named[1]);
-    A2 = Number(named[3]);
-    for (const [symbol, set] of [[named[2], (z) => (Z1 = z)], [named[4], (z) => (Z2 = z)]]) {
-      const Z = bySymbol.get(symbol.toLowerCase());
-      if (Z === undefined) return { error: `"${symbol}" is not an element symbol of the table (H to Ds, Z = 1 to 110).` };
-      set(Z);
-    }
-  } else if (numbers.length === 4 && numbers.every((n) => /^[+-]?\d+(\.\d*)?$/.test(n))) {
-    [A1, Z1, A2, Z2] = numbers.map(Number);
-    const whole = [A1, Z1, A2, Z2].every(Number.isInteger);
-    if (!whole) return { error: 'Mass and charge numbers are whole numbers.' };
-  } else {
-    return { error: `Not a reaction: ${EXAMPLE}.` };
-  }
-  for (const [name, Z] of [['Z1', Z1], ['Z2', Z2]]) {
-    if (Z < 1 || Z > 110) return { error: `${name} = ${Z} is outside the element table (1 to 110).` };
-  }
-  for (const [i, A, Z] of [[1, A1, Z1], [2, A2, Z2]]) {
-    if (A < 1) return { error: `A${i} = ${A}: a mass number is at least 1.` };
-    if (Z > A) return { error: `Z${i} = ${Z} is larger than A${i} = ${A}: a nucleus has at most A protons.` };
-  }
-  const label = `${A1}${symbolOf(Z1)}+${A2}${symbolOf(Z2)}`;
-  return { value: { A1, Z1, A2, Z2, label } };
-}
+// Reading what the user types: the barrier parameters and energies (the
+// reaction is the module's to read: Engine.parseReaction). Each check returns
+// {value} or {error}, the error a sentence for beside the field.
 
 // A plain decimal number as the program reads it (no D exponents, no words).
 const NUMBER = /^[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?$/;
@@ -65,7 +31,9 @@ export function checkBarrier(texts, reaction) {
     }
   }
   if (values.B0 && !(values.B0.value > 0)) errors.B0 = 'B0 is the height of a barrier: it must be above 0 MeV.';
-  if (values.hw0 && !(values.hw0.value >= 1 && values.hw0.value <= 8)) {
+  if (values.hw0 && values.hw0.value < 0 && -values.hw0.value >= 1 && -values.hw0.value <= 8) {
+    errors.hw0 = `ħω0 is positive: the barrier table's seventh column holds −ħω0, so type ${values.hw0.text.replace('-', '')} for ${values.hw0.text} there.`;
+  } else if (values.hw0 && !(values.hw0.value >= 1 && values.hw0.value <= 8)) {
     errors.hw0 = `ħω0 = ${values.hw0.text} MeV is outside the plausible 1 to 8 MeV.`;
   }
   if (values.Bcap && !(values.Bcap.value > 0)) {

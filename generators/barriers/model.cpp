@@ -1,7 +1,9 @@
 #include "model.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <sstream>
 #include <system_error>
 
@@ -42,13 +44,16 @@ double hbar_omega(const ReactionPotential& V, double R0, const Reaction& reactio
 
 namespace {
 
+void append_padded(std::string& out, int width, const char* text, std::size_t length) {
+  if (!out.empty()) out += ' ';
+  if (length < std::size_t(width)) out.append(std::size_t(width) - length, ' ');
+  out.append(text, length);
+}
+
 void append_chars(std::string& out, int width, auto value, auto... format) {
   char buffer[64];
   const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, format...);
-  const auto length = ec == std::errc{} ? end - buffer : 0;
-  if (!out.empty()) out += ' ';
-  if (length < width) out.append(static_cast<std::size_t>(width - length), ' ');
-  out.append(buffer, static_cast<std::size_t>(length));
+  append_padded(out, width, buffer, ec == std::errc{} ? std::size_t(end - buffer) : 0);
 }
 
 }  // namespace
@@ -56,7 +61,15 @@ void append_chars(std::string& out, int width, auto value, auto... format) {
 void append_field(std::string& out, int width, int value) { append_chars(out, width, value); }
 
 void append_field(std::string& out, int width, double value, int decimals) {
+#if defined(__cpp_lib_to_chars)
   append_chars(out, width, value, std::chars_format::fixed, decimals);
+#else
+  // The page's worker: emscripten's C++ library has no floating-point
+  // to_chars; the C library's printf rounds the same exact value the same way.
+  char buffer[64];
+  const int length = std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
+  append_padded(out, width, buffer, std::size_t(std::clamp(length, 0, int(sizeof buffer) - 1)));
+#endif
 }
 
 std::string format_record(const Reaction& reaction, const BarrierParameters& p) {

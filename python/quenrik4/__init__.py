@@ -7,6 +7,8 @@ modules with a main(): python3 -m quenrik4.fit, quenrik4.scan,
 quenrik4.validate, quenrik4.plot, quenrik4.exfor_import.
 """
 
+from pathlib import Path as _Path
+
 from ._version import __version__
 
 try:
@@ -18,7 +20,8 @@ except ImportError as _missing_core:
     __all__ = ["__version__"]
 
     def __getattr__(name):
-        if not name.startswith("_"):
+        # A submodule (the tools) is imported as usual; only the core's names are missing.
+        if not name.startswith("_") and not (_Path(__file__).parent / f"{name}.py").exists():
             raise ImportError(f"quenrik4.{name} needs the compiled core quenrik4._core, which could not be "
                               f"imported: {_core_error}")
         raise AttributeError(f"module 'quenrik4' has no attribute {name!r}")

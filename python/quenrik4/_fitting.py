@@ -8,6 +8,7 @@ try:
 except ImportError:
     np = None  # the tools' --help needs no numpy; a run asks for it first (_cli.require)
 
+from . import _cli
 from ._cli import BadInput, Failure
 from ._model import SHIFT, UNITS, Model
 
@@ -78,10 +79,12 @@ def default_bounds(name, start, reaction, mean_B0=None):
     if name == "beta2":
         return 0.02, 0.5
     if name == "hw0":
-        return 1.0, 8.0
+        return _cli.core().PLAUSIBLE["hw0"]
     if name == "R0":
-        touching = 1.2 * (reaction.A1 ** (1 / 3) + reaction.A2 ** (1 / 3))
-        return 0.8 * touching, 1.4 * touching
+        quenrik4 = _cli.core()
+        touching = quenrik4.touching_distance(reaction.A1, reaction.A2)
+        low, high = quenrik4.PLAUSIBLE["R0_per_touching_distance"]
+        return low * touching, high * touching
     return 0.75 * start, 1.25 * start
 
 

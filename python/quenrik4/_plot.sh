@@ -40,10 +40,12 @@ below the axes, clear of the curves.
   --oriented           (one RUN_DIR only) also the capture cross section averaged
                        over the orientations of deformed nuclei (capture_oriented
                        of the quenrik4 Python module, its default distribution),
-                       drawn beside the run's spherical one with its mean barrier,
-                       and a third picture, orientation-barriers.png/.svg: the
-                       weight of the orientations against their barrier B0 (a
-                       histogram), the tip, the side and the mean B0 marked
+                       drawn beside the run's spherical one with the mean
+                       barrier of the averaged distribution, and a third
+                       picture, orientation-barriers.png/.svg: the weight of the
+                       orientations against their barrier B0 (a histogram
+                       without empty bins inside), the tip, the side and the mean
+                       B0 of the orientations marked
   --calibrated         as --oriented, which it implies, with the calibrated average
                        (data/calibrated-capture.txt) and its 68 % band shaded: the
                        spread of the model's misses on measured systems alike, each
@@ -62,9 +64,12 @@ Example:
   tools/plot --oriented run-48Ca-238U
 
 Needs gnuplot (Debian: apt-get install gnuplot-nox). Exit status 0 when the
-pictures are made, 2 on a usage error, a folder without a complete run or,
-with --oriented, a reaction the orientation table lacks, 1 when gnuplot fails; a failed run leaves the pictures of an earlier one as
-they were.
+pictures are made, 2 on a usage error, a folder without a complete run, a
+run whose barrier the library refuses (B0, R0 or hw0 not above 0, Bcap below
+0, a value not finite, a mass number below its charge number; checked when the
+Python module is built) or, with --oriented, a reaction the orientation table
+lacks, 1 when gnuplot fails; a failed run leaves the pictures of an earlier one
+as they were. A run whose E* at the Bass barrier is negative gets a warning.
 EOF
 }
 
@@ -139,6 +144,12 @@ read_run() {  # index, folder
   [[ "$a1" =~ ^[0-9]+$ && "$a2" =~ ^[0-9]+$ && "$plus" = + ]] || die "$dir/fusion.dat does not begin with a reaction header"
   A1[i]=$a1 A2[i]=$a2 projectile[i]=$a1$symbol1 target[i]=$a2$symbol2
   reaction[i]="$a1$symbol1 + $a2$symbol2"
+  # The library's refusals of the run's reaction and barrier, and its word on
+  # an E* below zero at the Bass barrier (nothing without the Python module).
+  local checked
+  checked=$("$python" -m quenrik4.plot --check-run "$at/output" "$a1" "$symbol1" "$a2" "$symbol2" 2>&1) ||
+    die "$dir: $checked"
+  [ -z "$checked" ] || echo "plot: warning: $checked" >&2
 
   # The value after a label of output.dat, when it is a number (not NaN,
   # Infinity or the asterisks of an overflowing field).
@@ -155,8 +166,9 @@ read_run() {  # index, folder
 
   # Lines 2-4 are column titles. A value that F18.9 prints with fewer than
   # three significant digits is a step of its last digit, not a curve: those
-  # would draw a staircase at the foot of the log axis.
-  awk -v lo="$estar_low" -v hi="$estar_high" -v q="${Q[i]:-0}" 'NR > 4 && NF == 2 {
+  # would draw a staircase at the foot of the log axis. NaN, Infinity and
+  # asterisks are no value to draw.
+  awk -v lo="$estar_low" -v hi="$estar_high" -v q="${Q[i]:-0}" 'NR > 4 && NF == 2 && $2 ~ /^[0-9]*\.[0-9]+$/ {
        if (lo != "" && ($1 + q < lo - 1e-9 || $1 + q > hi + 1e-9)) next
        digits = $2; sub(/\./, "", digits); sub(/^0+/, "", digits);
        if (length(digits) >= 3) print }' "$at/fusion" > "$at/sigma"
@@ -345,7 +357,7 @@ set xrange [$ecm_low * to_axis:$ecm_high * to_axis]
 $estar_axis
 $(marker "$mean" 2 "mean barrier" to_axis "$energy" "$ecm_low" "$ecm_high")
 $(marker "$bass" 3 "Bass barrier" to_axis "$energy" "$ecm_low" "$ecm_high")
-$([ "$oriented" = 0 ] || marker "$oriented_mean" 5 "mean barrier over orientations" to_axis "$energy" "$ecm_low" "$ecm_high")
+$([ "$oriented" = 0 ] || marker "$oriented_mean" 5 "mean barrier of the averaged distribution" to_axis "$energy" "$ecm_low" "$ecm_high")
 eval('plot \"$work/0/sigma\" using (\$1 * to_axis):2 with lines ls 1 title \"$curve_title\"$oriented_curve' . extra)
 "
 
@@ -375,7 +387,7 @@ set xrange [$b0_low:$b0_high]
 set yrange [0:*]
 $(marker "$tip_B0" 2 "tip" 1.0 B0)
 $(marker "$side_B0" 3 "side" 1.0 B0)
-$(marker "$mean_B0" 5 "mean over orientations" 1.0 B0)
+$(marker "$mean_B0" 5 "mean B0 of the orientations" 1.0 B0)
 $(marker "$spherical_B0" 6 "spherical nuclei (the run)" 1.0 B0)
 eval('plot \"$work/0/histogram\" using 1:2 with boxes ls 1 title \"orientations\"' . extra)
 "
@@ -385,7 +397,7 @@ install_pictures "${pictures[@]}"
 
 echo "plot: ${reaction[0]}, $points cross sections$range_note from Ecm = $first_energy MeV (lowest $lowest mb, three significant digits or more)"
 if [ "$oriented" = 1 ]; then
-  echo "plot: $distribution orientation average from $oriented_table: tip B0 = $tip_B0 MeV, side B0 = $side_B0 MeV, mean barrier $oriented_mean MeV"
+  echo "plot: $distribution orientation average from $oriented_table: tip B0 = $tip_B0 MeV, side B0 = $side_B0 MeV, mean B0 of the orientations $mean_B0 MeV, mean barrier of the averaged distribution $oriented_mean MeV"
   echo "plot: wrote $dir/excitation-function.png, .svg, $dir/barrier-distribution.png, .svg and $dir/orientation-barriers.png, .svg"
 else
   echo "plot: wrote $dir/excitation-function.png, .svg and $dir/barrier-distribution.png, .svg"

@@ -94,6 +94,11 @@ def table_record(reaction, values):
     return integers + " " + " ".join(f"{x:10.4f}" for x in reals)
 
 
+def figure(value, width, decimals):
+    """value right-aligned in width, or "-" where a singular covariance leaves no number."""
+    return f"{value:{width}.{decimals}f}" if math.isfinite(value) else f"{'-':>{width}}"
+
+
 def report(fit, reaction, points, start, source, data_name, lab):
     frame = "laboratory energies converted to the centre of mass" if lab else "centre-of-mass energies"
     lines = [
@@ -109,8 +114,8 @@ def report(fit, reaction, points, start, source, data_name, lab):
             error = fit.errors[name]
             low, high = fit.bounds[name]
             side = fit.on_bound.get(name)
-            lines.append(f"{label:<12}{start[name]:12.4f}{fit.best[name]:12.4f}{error:12.4f}"
-                         f"{error * fit.scale:14.4f}   {low:.4f} to {high:.4f}"
+            lines.append(f"{label:<12}{start[name]:12.4f}{fit.best[name]:12.4f}{figure(error, 12, 4)}"
+                         f"{figure(error * fit.scale, 14, 4)}   {low:.4f} to {high:.4f}"
                          + (f"   best value on the {side} bound" if side else ""))
         else:
             lines.append(f"{label:<12}{start[name]:12.4f}{fit.best[name]:12.4f}{'held':>12}")
@@ -123,7 +128,7 @@ def report(fit, reaction, points, start, source, data_name, lab):
         " " * 8 + "".join(f"{name:>9}" for name in fit.free),
     ]
     for i, name in enumerate(fit.free):
-        lines.append(f"{name:<8}" + "".join(f"{c:9.3f}" for c in fit.correlation[i]))
+        lines.append(f"{name:<8}" + "".join(figure(c, 9, 3) for c in fit.correlation[i]))
     failures = fit.failures()
     oriented = isinstance(fit.model, OrientedModel)
     if failures:
@@ -261,7 +266,7 @@ def oriented_model(args, reaction, quenrik4, masses, points):
     rows = result.orientations
     used = rows[~np.isnan(rows[:, 4])]
     mean_B0 = float(np.sum(used[:, 2] * used[:, 4]) / np.sum(used[:, 2]))
-    source = (f"the orientation table {table} ({len(rows)} orientations, mean B0 {mean_B0:.4f} MeV; "
+    source = (f"the orientation table {table} ({len(rows)} orientations, their mean B0 {mean_B0:.4f} MeV; "
               f"{distribution} distribution)")
     return model, source, mean_B0
 
@@ -366,7 +371,8 @@ def main(argv=None):
     args = parse_arguments(argv)
     numerics()
     try:
-        reaction = Reaction.parse([args.A1, args.Z1, args.A2, args.Z2])
+        quenrik4 = _cli.core()
+        reaction = Reaction.parse(quenrik4, [args.A1, args.Z1, args.A2, args.Z2])
         to_cm = reaction.A2 / (reaction.A1 + reaction.A2) if args.lab else 1.0
         try:
             with open(args.data) as stream:
@@ -382,7 +388,6 @@ def main(argv=None):
         if not (points.sigma > 0).any():
             raise BadInput(f"{args.data}: every cross section is zero: the data set no barrier to fit")
 
-        quenrik4 = _cli.core()
         args.masses = table_path(args.masses, MASS_TABLE)
         try:
             masses = quenrik4.MassTable(str(args.masses))

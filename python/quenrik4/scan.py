@@ -19,8 +19,9 @@ error, as a one-line bar on a terminal and as one line per reaction otherwise.
 
 --oriented adds the orientation average of deformed nuclei (capture_oriented
 of the quenrik4 Python module, from data/oriented-barriers.txt): the barriers
-at the tip and the side, the mean barrier, and the averaged cross section at
-every grid point beside the program's.
+at the tip and the side with their E*, the orientations' mean B0, the mean
+barrier of the averaged distribution, and the averaged cross section at every
+grid point beside the program's.
 """
 
 import argparse
@@ -44,7 +45,7 @@ from pathlib import Path
 
 from . import _cli, _tables
 from ._cli import BadInput, OneLineParser
-from ._model import tip_and_side
+from ._model import DEFORMATIONS, tip_and_side
 from ._tables import BARRIER_TABLE, MASS_TABLE
 
 
@@ -78,9 +79,13 @@ FIXED_COLUMNS = [
 ORIENTED_COLUMNS = [
     ("tip_B0_MeV", "oriented: B0 with the axes along the line of centres, the node nearest c1 = c2 = 1 (MeV)"),
     ("side_B0_MeV", "oriented: B0 with the axes across it, the node nearest c1 = c2 = 0 (MeV)"),
-    ("oriented_mean_barrier_MeV", "oriented: mean barrier of the orientation-averaged distribution (MeV)"),
+    ("Estar_tip_MeV", "oriented: excitation energy E* = tip B0 + Q (MeV)"),
+    ("Estar_side_MeV", "oriented: excitation energy E* = side B0 + Q (MeV)"),
+    ("orientations_mean_B0_MeV", "oriented: the orientations' B0 averaged with their weights (MeV)"),
+    ("averaged_mean_barrier_MeV", "oriented: mean barrier of the orientation-averaged distribution D(B) (MeV)"),
 ]
-ORIENTED_POINT_COLUMN = ("sigma_oriented_{}_mb", "oriented: averaged cross section at that Ecm (mb)")
+ORIENTED_POINT_COLUMN = ("sigma_oriented_{}_mb", "oriented: averaged cross section at that Ecm (mb; below "
+                         "1e-9 mb in %.3e)")
 # With --distribution calibrated, after ORIENTED_POINT_COLUMN.
 BAND_COLUMNS = (
     ("sigma_lo_{}_mb", "calibrated: lower edge of the 68 % band (data/calibrated-bands.txt: the spread of the "
@@ -96,6 +101,7 @@ POINT_COLUMNS = (
     ("sigma_{}_mb", "capture cross section there (mb)"),
 )
 BARRIER_MODELS = ("skyrme-etf", "proximity-1977")
+ORIENTATION_NODES = 32  # per deformed nucleus, as data/oriented-barriers.txt was made
 
 # Labelled records of output.dat: label -> columns of the fields after it.
 LABELS = {
@@ -123,6 +129,9 @@ columns (units in the names; energies as the program prints them):
   E* is nearest to V MeV; V written with p for a decimal point and _minus_ for a
   sign, e.g. Estar32p5 for 32.5):
 {point_columns}
+  sigma_X_mb is fusion.dat's value with its nine decimals; where those show
+  0.000000000 (below 5e-10 mb) or no finite number, the library's value of the
+  same fold at that Ecm in %.3e (e.g. 3.142e-12), when the Python module is built.
   A tie between two grid energies goes to the lower one. An energy beyond either
   end of the run's grid leaves the four cells empty and adds a warning to the row.
   Names are letters, digits and underscores only.
@@ -130,8 +139,10 @@ columns (units in the names; energies as the program prints them):
 statuses: "ok, warnings" when the run warned (the text is in warnings), "missing"
   when the barrier table lacks the reaction (with --generate-barriers: "not
   generated" and the generator's message when it made no record), "shallow pocket"
-  when Bcap is below 1 MeV, "refused" when the program refuses the reaction
-  (e.g. Z outside 1..110), "failed" when the run failed otherwise (message).
+  when Bcap is below 1 MeV, "refused" when the program or the library refuses
+  the reaction (Z outside 1..110, A below Z, a value not finite) or the run's
+  barrier (B0, R0 or hw0 not above 0, Bcap below 0, a value not finite; the
+  library's one line in message), "failed" when the run failed otherwise.
 
 exit status:
   0    every row was written, whatever its status
@@ -375,6 +386,11 @@ def lab_factor(fields):
     return None if a1 is None or not a2 else (a1 + a2) / a2
 
 
+def sigma_text(sigma):
+    """The program's nine decimals, or three significant digits where those would all be zero."""
+    return f"{sigma:.9f}" if sigma == 0.0 or sigma >= 1e-9 else f"{sigma:.3e}"
+
+
 class Oriented:
     """The orientation average of one reaction: the columns --oriented adds."""
 
@@ -386,13 +402,19 @@ class Oriented:
             raise UsageError("--oriented needs the quenrik4 Python module: build it (cmake --build --preset release"
                              " --target quenrik4_python) or put its folder on PYTHONPATH")
         try:
-            self.table = self.quenrik4.OrientedBarrierTable(str(path))
             self.masses = self.quenrik4.MassTable(str(masses))
         except self.quenrik4.CaptureError as error:
             raise UsageError(str(error).strip()) from None
+        self.read(path)
         self.distribution = distribution
 
-    def columns(self, fields, points):
+    def read(self, path):
+        try:
+            self.table = self.quenrik4.OrientedBarrierTable(str(path))
+        except self.quenrik4.CaptureError as error:
+            raise UsageError(str(error).strip()) from None
+
+    def columns(self, fields, points, q):
         """(columns, warning): the fixed oriented columns and sigma_oriented at each (name, Ecm text)."""
         try:
             numbers = [number(f) for f in fields]
@@ -406,17 +428,20 @@ class Oriented:
             return {}, f"oriented: {str(error).strip()}"
         o = r.orientations
         usable = [row for row in o if row[4] == row[4]]
-        out = {"oriented_mean_barrier_MeV": f"{r.mean_barrier:.4f}"}
+        out = {"averaged_mean_barrier_MeV": f"{r.mean_barrier:.4f}"}
         if usable:
             tip, side = tip_and_side(usable)
             out["tip_B0_MeV"], out["side_B0_MeV"] = f"{tip:.4f}", f"{side:.4f}"
+            out["orientations_mean_B0_MeV"] = f"{sum(row[2] * row[4] for row in usable) / sum(row[2] for row in usable):.4f}"
+            if q is not None:
+                out["Estar_tip_MeV"], out["Estar_side_MeV"] = (f"{Decimal(f'{b:.4f}') + q}" for b in (tip, side))
         for name, ecm in points:
             if ecm:
-                out[ORIENTED_POINT_COLUMN[0].format(name)] = f"{r.sigma_at(float(ecm)):.9f}"
+                out[ORIENTED_POINT_COLUMN[0].format(name)] = sigma_text(r.sigma_at(float(ecm)))
                 if self.band:
                     _, lo, hi = self.quenrik4.calibrated_band(r, [float(ecm)], masses=self.masses)
-                    out[BAND_COLUMNS[0][0].format(name)] = f"{lo[0]:.9f}"
-                    out[BAND_COLUMNS[1][0].format(name)] = f"{hi[0]:.9f}"
+                    out[BAND_COLUMNS[0][0].format(name)] = sigma_text(lo[0])
+                    out[BAND_COLUMNS[1][0].format(name)] = sigma_text(hi[0])
         return out, None
 
 
@@ -431,9 +456,22 @@ class Scan:
         self.running = set()
         self.lock = threading.Lock()
 
+    def refusal(self, fields):
+        """The library's line for a reaction it refuses (a mass number below its charge number,
+        an element beyond the table, ...), or None; without the compiled core the program decides."""
+        try:
+            quenrik4 = _cli.core()
+        except _cli.Failure:
+            return None
+        return quenrik4.reaction_refusal(*(number(f) for f in fields))
+
     def run(self, number_in_list, fields):
         if STOP.is_set():
             return None
+        refusal = self.refusal(fields)
+        if refusal:
+            return {"no": number_in_list, "reaction": " ".join(fields), **dict(zip(("A1", "Z1", "A2", "Z2"), fields)),
+                    "status": "refused", "warnings": "", "message": f"quenrik4: {refusal}"}
         folder = Path(tempfile.mkdtemp(prefix=f"run-{number_in_list}-", dir=self.folder))
         try:
             for table in (BARRIER_TABLE, MASS_TABLE):
@@ -490,7 +528,14 @@ class Scan:
             row["message"] = cause + (f": {others[0]}" if others else "")
         if "B0_MeV" in row or row["status"] == "shallow pocket":
             row["barriers"] = "generated" if record else "table"
+        refusal = self.barrier_refusal(fields, row)
+        if refusal:
+            row["status"], row["message"] = "refused", refusal
 
+        estar_bass = decimal(row.get("Estar_VBass_MeV", ""))
+        if estar_bass is not None and estar_bass < 0:
+            print(f"scan: warning: {row['reaction']}: E* at the Bass barrier is {estar_bass} MeV, below the "
+                  "threshold of fusion", file=sys.stderr, flush=True)
         if row["status"].startswith("ok"):
             points = cross_sections(text_lines(folder / "fusion.dat"))
             b0, q = decimal(row.get("B0_MeV", "")), decimal(row.get("Q_MeV", ""))
@@ -505,9 +550,10 @@ class Scan:
                                   f"{Decimal(points[0][1]) + shift} to {Decimal(points[-1][1]) + shift} MeV): "
                                   f"{name} left empty")
                 row.update(zip((pattern.format(name) for pattern, _ in POINT_COLUMNS), grid_point(point, q, to_lab)))
+            self.show_small_sigma(row, fields, [name for name, *_ in targets])
             if self.oriented:
                 points = [(name, row.get(POINT_COLUMNS[0][0].format(name), "")) for name, *_ in targets]
-                values, warning = self.oriented.columns(fields, points)
+                values, warning = self.oriented.columns(fields, points, q)
                 row.update(values)
                 if warning:
                     beyond.append(warning)
@@ -515,6 +561,47 @@ class Scan:
                 row["warnings"] = "; ".join(filter(None, [row["warnings"], *beyond]))
                 row["status"] = "ok, warnings"
         return row
+
+    def barrier_refusal(self, fields, row):
+        """The library's line for a barrier record it refuses (B0, R0 or hw0 not above 0, Bcap below
+        0, a value not finite), as the run printed it, or None; unchecked without the compiled core."""
+        if not row["status"].startswith("ok"):
+            return None
+        try:
+            quenrik4 = _cli.core()
+            values = {name: float(row[column]) for name, column in
+                      (("R0", "R0_fm"), ("B0", "B0_MeV"), ("hw0", "hw0_MeV"), ("Bcap", "Bcap_MeV"))}
+        except (_cli.Failure, KeyError, ValueError):
+            return None
+        refusal = quenrik4.check_barrier(*(number(f) for f in fields), **values)
+        if not refusal and row.get("barriers") == "generated":
+            # A made record is the model's alone: say where it leaves the range barriers lie in.
+            doubt = quenrik4.check_barrier(*(number(f) for f in fields), **values, plausible=True)
+            if doubt:
+                row["warnings"] = "; ".join(filter(None, [row["warnings"], f"generated record: {doubt}"]))
+                row["status"] = "ok, warnings"
+        return refusal and f"{refusal} ({row['barriers']} record)"
+
+    def show_small_sigma(self, row, fields, names):
+        """Cells where fusion.dat's nine decimals show nothing (below 5e-10 mb) or no finite number
+        take the library's value of the same fold at that Ecm; unchanged without the compiled core."""
+        cells = [(f"sigma_{name}_mb", row.get(f"Ecm_{name}_MeV", "")) for name in names]
+        unclear = [(cell, ecm) for cell, ecm in cells if ecm and not ((decimal(row.get(cell, "")) or 0) > 0)]
+        if not unclear:
+            return
+        try:
+            quenrik4 = _cli.core()
+        except _cli.Failure:
+            return
+        try:
+            result = quenrik4.capture(*(number(f) for f in fields), barriers=str(self.folder / BARRIER_TABLE),
+                                      masses=str(self.folder / MASS_TABLE))
+        except (ValueError, quenrik4.CaptureError):
+            return
+        for cell, ecm in unclear:
+            sigma = float(result.sigma_at(float(ecm)))
+            if math.isfinite(sigma):
+                row[cell] = sigma_text(sigma)
 
     def interrupt(self):
         with self.lock:
@@ -639,17 +726,22 @@ def part(text):
     return int(found.group(1)), int(found.group(2))
 
 
+def column_list(indent, named):
+    """One line per column, the meanings aligned two blanks after the longest name."""
+    width = max(len(name) for name, _ in named) + 2
+    return "\n".join(f"{indent}{name:<{width}}{meaning}" for name, meaning in named)
+
+
 def parse_arguments(argv=None):
     parser = OneLineParser(
         prog="tools/scan", description=__doc__.split("\n\n", 2)[2],
         formatter_class=argparse.RawDescriptionHelpFormatter,
         usage="tools/scan [options] (REACTIONS | --projectiles FILE --targets FILE)\n"
               "       tools/scan --merge PART.csv...",
-        epilog=EPILOG.format(columns="\n".join(f"  {name:<17}{meaning}"
-                                                for name, meaning in FIXED_COLUMNS + ORIENTED_COLUMNS),
-                             point_columns="\n".join(f"    {name.format('X'):<16}{meaning}"
-                                                      for name, meaning in POINT_COLUMNS + (ORIENTED_POINT_COLUMN,)
-                                                      + BAND_COLUMNS)))
+        epilog=EPILOG.format(columns=column_list("  ", FIXED_COLUMNS + ORIENTED_COLUMNS),
+                             point_columns=column_list("    ", [(name.format("X"), meaning) for name, meaning
+                                                              in POINT_COLUMNS + (ORIENTED_POINT_COLUMN,)
+                                                              + BAND_COLUMNS])))
     parser.add_argument("reactions", nargs="?", metavar="REACTIONS", help="reaction list, or - for standard input")
     parser.add_argument("--projectiles", metavar="FILE", help="projectiles, 'A Z' per line (with --targets)")
     parser.add_argument("--targets", metavar="FILE", help="targets, 'A Z' per line (with --projectiles)")
@@ -663,7 +755,9 @@ def parse_arguments(argv=None):
     parser.add_argument("--estar", type=estar_points, default=[], metavar="E1,E2,...",
                         help="also report the cross section at these excitation energies E* (MeV)")
     parser.add_argument("--generate-barriers", action="store_true",
-                        help="make the record of each reaction missing from the barrier table with quenrik4-barriers")
+                        help="make the record of each reaction missing from the barrier table with quenrik4-barriers; "
+                             "with --oriented also the orientation records of each reaction the orientation "
+                             "table lacks (--orientations 32, deformations from data/deformations.txt)")
     parser.add_argument("--barrier-model", choices=BARRIER_MODELS, metavar="MODEL",
                         help="the model of the generated records, " + " or ".join(BARRIER_MODELS)
                         + " (default: quenrik4-barriers' own, skyrme-etf)")
@@ -678,7 +772,8 @@ def parse_arguments(argv=None):
     parser.add_argument("--merge", nargs="+", metavar="PART.csv", help="join part CSVs into the CSV of one run")
     parser.add_argument("--oriented", nargs="?", const=_tables.shipped("oriented-barriers.txt"), metavar="FILE",
                         help="add the orientation average of deformed nuclei from FILE (default: "
-                             "data/oriented-barriers.txt): tip and side barriers, mean barrier, and "
+                             "data/oriented-barriers.txt): tip and side barriers and their E*, the orientations' mean B0, the "
+                             "averaged distribution's mean barrier, and "
                              "sigma_oriented_X_mb beside each grid point's sigma")
     parser.add_argument("--distribution", choices=("single", "empirical", "reduced", "calibrated"),
                         default="reduced",
@@ -745,7 +840,44 @@ def prepare_tables(args, share, folder):
             save_atomically(Path(args.save_barriers), made)
     (folder / BARRIER_TABLE).write_bytes(barrier_text)
     shutil.copyfile(args.masses, folder / MASS_TABLE)
+    if args.generate_barriers and args.oriented_average:
+        generate_orientations(args, share, folder)
     return generated
+
+
+def table_keys(path):
+    """Keys of the reactions that an orientation table holds."""
+    keys = set()
+    for line in Path(path).read_text(errors="replace").splitlines():
+        fields = FIELD_SEPARATOR.split(line.strip())[:4]
+        if len(fields) == 4 and all(NUMBER.fullmatch(f) for f in fields):
+            keys.add(reaction_key(fields))
+    return keys
+
+
+def generate_orientations(args, share, folder):
+    """The orientation records of the reactions the orientation table lacks, from the generator
+    with the shipped deformations, before the table's own in the scan's copy, which --oriented then reads."""
+    held = table_keys(args.oriented)
+    wanted = {}
+    for fields in share:
+        if reaction_key(fields) not in held:
+            wanted.setdefault(reaction_key(fields), " ".join(integral(f) for f in fields))
+    if not wanted:
+        return
+    print(f"scan: generating the orientations of {len(wanted)} reaction{'s' if len(wanted) > 1 else ''}"
+          f" with {args.barriers_exe} --orientations", file=sys.stderr, flush=True)
+    command = [str(args.barriers_exe), "--orientations", str(ORIENTATION_NODES),
+               "--deformations", str(_tables.shipped(DEFORMATIONS))]
+    try:
+        done = subprocess.run(command, input="\n".join(wanted.values()) + "\n", capture_output=True, text=True)
+    except OSError as error:
+        raise ScanFailed(f"cannot run {args.barriers_exe}: {error.strerror}")
+    if done.returncode < 0:
+        raise ScanFailed(f"{args.barriers_exe} was killed by signal {-done.returncode}")
+    copy = folder / "oriented-barriers.txt"
+    copy.write_bytes(done.stdout.encode() + Path(args.oriented).read_bytes())
+    args.oriented_average.read(copy)
 
 
 def save_atomically(path, text):

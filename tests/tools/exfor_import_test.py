@@ -10,6 +10,11 @@ from pathlib import Path
 
 import pytest
 
+try:
+    import quenrik4._core  # noqa: F401  the program's mass-table reader converts E* to Ecm
+except ImportError:
+    pytestmark = pytest.mark.skip(reason="needs the compiled core quenrik4._core, which this build leaves out")
+
 ROOT = Path(__file__).resolve().parents[2]
 TOOL = ROOT / "tools" / "exfor-import"
 MEASURED = ROOT / "data" / "measured"

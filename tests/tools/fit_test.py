@@ -211,6 +211,7 @@ def test_a_best_value_on_a_bound_or_a_singular_covariance_is_a_failed_fit(quenri
     assert err == f"fit: the fit failed: {reason}; no barrier-table record written\n"
     assert f"the fit failed: {reason}." in out
     assert "append it to" not in out and "No barrier-table record" in out
+    assert not re.search(r"\b(inf|nan)\b", out, re.IGNORECASE), out
     side = re.search(r"on its (\w+) bound", reason)
     if side:
         assert f"best value on the {side.group(1)} bound" in out
@@ -236,10 +237,6 @@ def test_wider_bounds_let_the_fit_reach_what_made_the_data(quenrik4, hw12, tmp_p
     ("170 10\n", REACTION, "data.dat, line 1: expected E sigma d_sigma [d_E], found 2 fields"),
     ("170 10 1\n175 100 10\n", ["--free", "B0,hw0", *REACTION], "2 points are too few for 2 free parameters"),
     ("# nothing measured\n", REACTION, "0 points are too few for 1 free parameter:"),
-    (GOOD, ["48", "111", "208", "82"], "charge number Z1 = 111 is outside the element table"),
-    (GOOD, ["48", "20", "208", "0"], "charge number Z2 = 0 is outside the element table"),
-    (GOOD, ["48", "20", "40000", "82"], "mass number A2 = 40000 must lie between"),
-    (GOOD, ["48.5", "20", "208", "82"], "A1 = '48.5' is not an integer"),
 ])
 def test_bad_input_is_refused_in_one_line_with_status_2(tmp_path, data, arguments, message):
     (tmp_path / "data.dat").write_text(data)
@@ -250,18 +247,31 @@ def test_bad_input_is_refused_in_one_line_with_status_2(tmp_path, data, argument
     assert [p.name for p in tmp_path.iterdir()] == ["data.dat"]
 
 
-@pytest.mark.parametrize("data, options, message", [
-    (GOOD, ["--free", "B0,hw0", "--hw0", "9"], "the starting hw0 = 9.0000 MeV is not inside its bounds, 1 to 8 MeV"),
-    (GOOD, ["--free", "B0,R0", "--bounds", "R0=13:"], "the starting R0 = 12.0571 fm is not inside its bounds, 13 to"),
-    (GOOD, ["--bounds", "B0=240:"], "the bounds of B0, 240 to 229.708 MeV, leave no room"),
-    ("100 1e-3 1e-4\n110 1e-2 1e-3\n", [],
+@pytest.mark.parametrize("data, arguments, message", [
+    (GOOD, ["--free", "B0,hw0", "--hw0", "9", "data.dat", *REACTION],
+     "the starting hw0 = 9.0000 MeV is not inside its bounds, 1 to 8 MeV"),
+    (GOOD, ["--free", "B0,R0", "--bounds", "R0=13:", "data.dat", *REACTION],
+     "the starting R0 = 12.0571 fm is not inside its bounds, 13 to"),
+    (GOOD, ["--bounds", "B0=240:", "data.dat", *REACTION], "the bounds of B0, 240 to 229.708 MeV, leave no room"),
+    ("100 1e-3 1e-4\n110 1e-2 1e-3\n", ["data.dat", *REACTION],
      "all 2 energies (highest 110.000 MeV, centre of mass) lie below the model's reach"),
-    (GOOD, ["--R0", "0"], "R0 = 0 fm: a barrier radius must be above 0 fm"),
-    (GOOD, ["--Bcap", "-1"], "Bcap = -1 MeV: the depth of a capture pocket cannot be negative"),
+    # The library's refusals of a reaction and of barrier parameters, word for word.
+    (GOOD, ["data.dat", "48", "111", "208", "82"], "charge number Z1 = 111 is outside the element table (1 to 110)"),
+    (GOOD, ["data.dat", "48", "20", "208", "0"], "charge number Z2 = 0 is outside the element table"),
+    (GOOD, ["data.dat", "48", "20", "40000", "82"], "mass number A2 = 40000 does not fit a 16-bit integer"),
+    (GOOD, ["data.dat", "10", "20", "208", "82"], "A1 = 10, Z1 = 20: not a nucleus"),
+    (GOOD, ["data.dat", "48.5", "20", "208", "82"], '"48.5" is not a whole number'),
+    (GOOD, ["--R0", "0", "data.dat", *REACTION], "R0 = 0 fm: a barrier radius must be above 0 fm"),
+    (GOOD, ["--R0", "inf", "data.dat", *REACTION], "R0 = inf fm is not a finite number"),
+    (GOOD, ["--B0", "0", "data.dat", *REACTION], "B0 = 0 MeV: a barrier height must be above 0 MeV"),
+    (GOOD, ["--B0", "nan", "data.dat", *REACTION], "B0 = nan MeV is not a finite number"),
+    (GOOD, ["--hw0", "0", "data.dat", *REACTION], "hw0 = 0 MeV: a barrier curvature must be above 0 MeV"),
+    (GOOD, ["--hw0", "-1", "data.dat", *REACTION], "hw0 = -1 MeV is negative"),
+    (GOOD, ["--Bcap", "-1", "data.dat", *REACTION], "Bcap = -1 MeV: the depth of a capture pocket cannot be negative"),
 ])
-def test_data_the_starting_model_cannot_reach_are_refused(quenrik4, tmp_path, data, options, message):
+def test_what_the_library_or_the_model_refuses_is_refused_in_one_line(quenrik4, tmp_path, data, arguments, message):
     (tmp_path / "data.dat").write_text(data)
-    status, out, err = run_fit(tmp_path, *options, "data.dat", *REACTION)
+    status, out, err = run_fit(tmp_path, *arguments)
     assert status == 2, err
     assert len(err.splitlines()) == 1 and message in err, err
     assert out == ""

@@ -83,7 +83,7 @@ grep -qF 'mean barrier' "$run/excitation-function.svg" && fail "a barrier outsid
 with_module=1
 if out=$("$tools/plot" --oriented --talk "$run" 2>"$work/stderr"); then
   check_pictures "$run" 1600x1000 'capture cross section, spherical nuclei (the run)' \
-    'averaged over orientations (reduced)' 'mean barrier over orientations, Ecm = 75.997 MeV'
+    'averaged over orientations (reduced)' 'mean barrier of the averaged distribution, Ecm = 75.997 MeV'
   sane_picture "$run/orientation-barriers" 1600x1000
   for label in '16O + 208Pb: barriers over the orientations of the axes' 'B0 (MeV)' 'fraction of the orientations per' \
     'tip, B0 = 81.245 MeV' 'side, B0 = 80.251 MeV' 'spherical nuclei (the run), B0 = 79.379 MeV'; do
@@ -98,6 +98,19 @@ elif grep -qF 'Python module was not found' "$work/stderr"; then
   echo "note: the quenrik4 Python module is not built; --oriented not tested"
 else
   fail "plot --oriented exited with status $?: $(cat "$work/stderr")"
+fi
+
+# The histogram of 48Ca + 238U's 32 orientations: the quadrature's nodes crowd
+# towards the tip and the side; no bin between the first and the last is empty.
+if [ "$with_module" = 1 ]; then
+  data=$(cd "$tools/../data" && pwd)
+  mkdir "$work/histogram"
+  figures=$(/usr/bin/python3 "$tools/launch.py" quenrik4.plot --oriented-figures "$data/oriented-barriers.txt" \
+    "$data/Mexcess.WS4" "$work/histogram" 48 Ca 238 U 2>"$work/stderr") ||
+    fail "--oriented-figures: $(cat "$work/stderr")"
+  read -r _ _ _ _ width _ <<<"$figures"
+  awk -v w="$width" 'NR > 1 && $1 - last > 1.5 * w { gap = 1 } { last = $1; n++ } END { exit !(n >= 2 && !gap) }' \
+    "$work/histogram/histogram" || fail "the orientation histogram of 48Ca + 238U has empty bins (width $width MeV)"
 fi
 
 # Several runs on one E* axis: a second reaction made from the fixture by
@@ -125,6 +138,23 @@ cp "$run"/* "$zeros/"
 awk 'NR <= 4 { print; next } { printf " %12s%18s\r\n", $1, "0.000000001" }' "$run/fusion.dat" >"$zeros/fusion.dat"
 empty=$(mktemp -d "$work/empty.XXXX")
 echo '  16    8  207   82 1 1 1 11.1 80.2 4.93 8.59 63.58' >"$work/other-orientations.txt"
+# Runs whose barrier or reaction the library refuses (checked with the module).
+refused() {  # name, sed script for output.dat, sed script for fusion.dat
+  local folder=$work/refused-$1
+  mkdir -p "$folder"
+  cp "$run"/*.dat "$folder/"
+  sed -i "$2" "$folder/output.dat"
+  sed -i "$3" "$folder/fusion.dat"
+  echo "$folder"
+}
+barrier_rows=
+if [ "$with_module" = 1 ]; then
+  barrier_rows="$(refused hw0 's/4\.989/0.000/' '')|hw0 = 0 MeV: a barrier curvature must be above 0 MeV
+$(refused Bcap 's/21\.489/-1.000/' '')|Bcap = -1 MeV: the depth of a capture pocket cannot be negative
+$(refused B0 's/79\.379/-79.379/' '')|B0 = -79.379 MeV: a barrier height must be above 0 MeV
+$(refused nan 's/11\.096    4/NaN    4/' '')|R0 = nan fm is not a finite number
+$(refused A '' '1s/ 16 O/  5 O/')|A1 = 5, Z1 = 8: not a nucleus"
+fi
 while IFS='|' read -r arguments message; do
   [ -n "$arguments" ] || continue
   read -ra words <<<"$arguments"
@@ -148,11 +178,20 @@ $work/no-such-folder|is not a folder
 --oriented $run $other|--oriented takes one RUN_DIR
 --oriented-barriers $work/none.txt $run|none.txt is not a file
 $( [ "$with_module" = 0 ] || echo "--oriented-barriers $work/other-orientations.txt $run|16O + 208Pb: The orientation table lacks this reaction" )
+$barrier_rows
 TABLE
 for picture in excitation-function.png excitation-function.svg barrier-distribution.png barrier-distribution.svg; do
   cmp -s "$work/$picture" "$zeros/$picture" || fail "a refused run changed $picture"
 done
 [ -z "$(find "$work" -name '*.partial')" ] || fail "partial pictures left behind"
+
+# A Bass barrier below the threshold of fusion: drawn, with one warning.
+if [ "$with_module" = 1 ]; then
+  below=$(refused bass 's/28\.878/-2.745/' '')
+  "$tools/plot" "$below" >/dev/null 2>"$work/stderr" || fail "plot of a run with E* < 0 at VBass: status $?"
+  [ "$(cat "$work/stderr")" = "plot: warning: 16O + 208Pb: E* at the Bass barrier is -2.745 MeV, below the threshold of fusion" ] ||
+    fail "plot of a run with E* < 0 at VBass: standard error $(cat "$work/stderr")"
+fi
 
 [ "$failures" -eq 0 ] || exit 1
 echo "plot: pictures made, sane and labelled (--lab, --talk, --estar-range, several runs, --oriented); foot without staircase; refusals keep earlier pictures"

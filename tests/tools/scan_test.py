@@ -167,6 +167,46 @@ class RowsOfEveryKind(unittest.TestCase):
         self.assertNotEqual(warned["sigma_B0_mb"], "")
         self.assertEqual((plain["status"], plain["warnings"]), ("ok", ""))
 
+    def test_the_library_refuses_reactions_and_barrier_records_in_one_line(self):
+        with tempfile.TemporaryDirectory() as folder:
+            table = write(folder, "ETF2_SkM.txt", TABLE_RECORD_16O_208PB.replace("-4.9892", " 0.0000")
+                          + TABLE_RECORD_16O_208PB.replace("  16    8  208   82", "  40   20   48   20")
+                          .replace("79.3787", "    NaN"))
+            cases = [  # reaction | status | message
+                ("16 8 208 82", "refused", "hw0 = 0 MeV: a barrier curvature must be above 0 MeV (table record)"),
+                ("40 20 48 20", "refused", "B0 = nan MeV is not a finite number (table record)"),
+                ("5 8 208 82", "refused",
+                 "quenrik4: A1 = 5, Z1 = 8: not a nucleus (a mass number is at least its charge number)"),
+            ]
+            done = scan("-", stdin="".join(f"{reaction}\n" for reaction, *_ in cases).encode(), barriers=table)
+        if b"A1 = 5" not in done.stdout:
+            self.skipTest("the quenrik4 Python module is not built: the program alone decides")
+        self.assertEqual(done.returncode, 0, done.stderr.decode())
+        self.assertEqual([(r["status"], r["message"]) for r in rows(done)], [case[1:] for case in cases])
+        self.assertTrue(all(r["sigma_B0_mb"] == "" for r in rows(done)))
+
+    def test_a_generated_record_outside_the_plausible_limits_is_a_warning(self):
+        with tempfile.TemporaryDirectory() as folder:
+            # A generator whose records have a curvature of 9.5 MeV, above the plausible 8.
+            generator = write(folder, "generator", "#!/bin/sh\nwhile read a1 z1 a2 z2; do\n"
+                              "  echo \"$a1 $z1 $a2 $z2 11.0958 79.3787 -9.5 8.2434 57.8902\"\ndone\n")
+            generator.chmod(0o755)
+            done = scan("--generate-barriers", "--barriers-exe", generator, "-", stdin=b"40 20 48 20\n")
+        (row,) = rows(done)
+        if row["status"] == "ok":
+            self.skipTest("the quenrik4 Python module is not built: the plausible limits are the library's")
+        self.assertEqual((row["status"], row["barriers"]), ("ok, warnings", "generated"))
+        self.assertIn("generated record: hw0 = 9.5 MeV is outside the plausible 1 to 8 MeV", row["warnings"])
+
+    def test_a_negative_excitation_energy_at_the_bass_barrier_is_said_once(self):
+        data = Path(__file__).resolve().parents[2] / "data"
+        done = scan("-", stdin=b"86 36 208 82\n", barriers=data / "proximity-1977.txt", masses=data / "Mexcess.WS4")
+        self.assertEqual(done.returncode, 0, done.stderr.decode())
+        warnings = [line for line in done.stderr.decode().splitlines() if "Bass barrier" in line]
+        self.assertEqual(warnings, ["scan: warning: 86Kr+208Pb: E* at the Bass barrier is -2.745 MeV, below the "
+                                    "threshold of fusion"])
+        self.assertEqual(rows(done)[0]["status"], "ok")
+
     def test_a_run_that_fails_is_a_row_and_the_scan_goes_on(self):
         done = scan(FIXTURES / "reactions.txt", exe="/bin/false")
         self.assertEqual(done.returncode, 0)
@@ -402,6 +442,15 @@ class ScanOriented(unittest.TestCase):
         self.assertEqual(done.returncode, 0, done.stderr.decode())
         uranium, lead = rows(done)
         self.assertLess(float(uranium["tip_B0_MeV"]) + 15.0, float(uranium["side_B0_MeV"]))
+        # E* = B0 + Q at both ends; the orientations' mean B0 lies between them, and the averaged
+        # distribution's mean barrier is another quantity, below the mean B0 (the tips reach further down).
+        Q = Decimal(uranium["Q_MeV"])
+        for end in ("tip", "side"):
+            self.assertEqual(Decimal(uranium[f"Estar_{end}_MeV"]), Decimal(uranium[f"{end}_B0_MeV"]) + Q)
+        mean_B0 = float(uranium["orientations_mean_B0_MeV"])
+        self.assertLess(float(uranium["tip_B0_MeV"]), mean_B0)
+        self.assertLess(mean_B0, float(uranium["side_B0_MeV"]))
+        self.assertLess(float(uranium["averaged_mean_barrier_MeV"]), mean_B0 - 3.0)
         self.assertGreater(float(uranium["sigma_oriented_B0_minus_5_mb"]), float(uranium["sigma_B0_minus_5_mb"]))
         self.assertEqual(lead["tip_B0_MeV"], lead["side_B0_MeV"])
         # One orientation: the program's calculation, at the printed energy rather than the grid's.
@@ -427,6 +476,36 @@ class ScanOriented(unittest.TestCase):
                 self.assertTrue(sigma > 0 and lo > 0, row["reaction"])
                 width = math.log10(hi / lo)
                 self.assertTrue(any(abs(width - w) < 1e-6 for w in widths), (row["reaction"], name, width))
+
+    def test_a_deformed_target_without_orientation_records_gets_them_generated(self):
+        data = Path(__file__).resolve().parents[2] / "data"
+        done = scan("--generate-barriers", "--barriers-exe", GENERATOR, "-", "--oriented", stdin=b"48 20 250 98\n",
+                    barriers=data / "ETF2_SkM.txt", masses=data / "Mexcess.WS4")
+        if b"needs the quenrik4 Python module" in done.stderr:
+            self.skipTest("the quenrik4 Python module is not built")
+        self.assertEqual(done.returncode, 0, done.stderr.decode())
+        (californium,) = rows(done)
+        self.assertEqual((californium["status"], californium["barriers"]), ("ok", "generated"))
+        self.assertLess(float(californium["tip_B0_MeV"]) + 10.0, float(californium["side_B0_MeV"]))
+
+    def test_cross_sections_below_the_ninth_decimal_show_their_value(self):
+        data = Path(__file__).resolve().parents[2] / "data"
+        done = scan("--oriented", "--estar", "2", "-", stdin=b"48 20 208 82\n", barriers=data / "ETF2_SkM.txt",
+                    masses=data / "Mexcess.WS4")
+        if b"needs the quenrik4 Python module" in done.stderr:
+            self.skipTest("the quenrik4 Python module is not built")
+        (row,) = rows(done)
+        for cell in ("sigma_Estar2_mb", "sigma_oriented_Estar2_mb"):
+            self.assertTrue(0.0 < float(row[cell]) < 1e-9, f"{cell} = {row[cell]}")
+            self.assertIn("e-", row[cell])
+
+
+class Help(unittest.TestCase):
+    def test_every_column_name_stands_apart_from_its_meaning(self):
+        text = subprocess.run([sys.executable, SCAN, "--help"], capture_output=True, text=True).stdout
+        names = ["averaged_mean_barrier_MeV", "orientations_mean_B0_MeV", "Estar_side_MeV", "sigma_oriented_X_mb"]
+        for name in names:
+            self.assertRegex(text, rf"\n +{name}  +\S", name)
 
 
 if __name__ == "__main__":

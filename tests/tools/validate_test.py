@@ -189,6 +189,8 @@ GOOD = HEADER.format(reaction="48Ca + 208Pb", nuclei="48 20 208 82", target="sph
     (GOOD, ["--only", "48Ca+208Pb", "--write-report", "docs"], "--only goes with neither --write-report nor --calibrate"),
 ])
 def test_bad_data_sets_are_refused_in_one_line_with_status_2(tmp_path, text, arguments, message):
+    if "element table" in message:
+        pytest.importorskip("quenrik4._core", reason="the element table is the compiled core's")
     measured = tmp_path / "measured"
     measured.mkdir()
     (measured / "x.dat").write_text(text)

@@ -1,8 +1,10 @@
 // The static page in headless Chromium against the native program: reactions
 // typed as a user types them, the report read back, fusion.dat, D.dat and
 // output.dat downloaded and compared byte for byte with the program's run in a
-// scratch folder on the same tables and console input; a shared link, the
-// messages for bad input, kept curves, and a screenshot with a drawn curve.
+// scratch folder on the same tables and console input; a reaction the tables
+// lack, with its record and orientations made by the generator in the page;
+// the orientation average; a shared link, the messages for bad input, kept
+// curves, and a screenshot with a drawn curve.
 //
 // usage: node browser_test.mjs SITE_DIR QUENRIK4_EXE DATA_DIR
 import assert from 'node:assert/strict';
@@ -115,7 +117,8 @@ for (const [A1, Z1, A2, Z2] of proximityRecords) {
   if (inSkyrme.has(key(A1, Z1, A2, Z2))) continue;
   cases.push({ what: `proximity ${named(A1, Z1, A2, Z2)}`, text: named(A1, Z1, A2, Z2), source: 'proximity', reaction: [A1, Z1, A2, Z2] });
 }
-// Reactions in neither table with typed barriers, one with a shallow pocket.
+// Reactions in neither table with typed barriers, one with a shallow pocket (the
+// generator's record, where it makes one, is set aside for the typed values).
 for (let n = 0; n < 8; ++n) {
   let A1, Z1, A2, Z2;
   do {
@@ -169,6 +172,12 @@ async function typeReaction(page, text) {
   await page.press('#reaction', 'Tab');
 }
 
+// Until the generator has made (or failed to make) the record of a reaction the table lacks.
+async function settled(page) {
+  await page.waitForFunction(() => !document.querySelector('#barrier-source').textContent.includes('computes the record'),
+    null, { timeout: 120000 });
+}
+
 // Chromium (156) now and then drops a download that follows the previous one
 // within a fraction of a second, without a word; a user clicks again, and so
 // does the test. A link that never downloads still fails after three clicks.
@@ -201,6 +210,7 @@ let page = await open();
 for (const c of cases) {
   await check(`${c.what}: the downloads are the program's bytes`, async () => {
     await typeReaction(page, c.text);
+    await settled(page);
     let input = c.input;
     if (c.source === 'proximity') {
       // The fields hold the proximity record; they are the answer to the program's question.
@@ -210,7 +220,8 @@ for (const c of cases) {
       assert.deepEqual([v.R0, v.B0, v.hw0, v.Bcap].map(Number), record.slice(4).map((x) => Number(x.toFixed(4))));
       input = `${A1} ${Z1} ${A2} ${Z2}\n${v.R0} ${v.B0} ${v.hw0} ${v.Bcap}\n`;
     } else if (c.source === 'typed' || c.source === 'own') {
-      if (c.source === 'own') await page.check('#own-values');
+      // A generated record makes the typed values the user's own, as for a reaction of the table.
+      if (!(await page.isDisabled('#own-values'))) await page.check('#own-values');
       for (const [k, value] of Object.entries(c.barrier)) await page.fill(`#${k}`, value);
     }
     await page.click('#compute');
@@ -235,6 +246,68 @@ await check('a shallow pocket in the user\'s barrier table: the program\'s quest
   await shallow.close();
 });
 
+// The CSV download as rows of numbers (NaN for an empty field) under its header.
+async function csvRows(page, name) {
+  const [header, ...rows] = (await download(page, name)).toString().trim().split('\n');
+  return { header: header.split(','), rows: rows.map((row) => row.split(',').map((f) => (f === '' ? NaN : Number(f)))) };
+}
+
+await check('a reaction the tables lack: the generator\'s record and orientations, with progress, drawn', async () => {
+  const absent = await open();
+  await absent.evaluate(() => {
+    window.progressSeen = [];
+    new MutationObserver(() => window.progressSeen.push(document.querySelector('#generator-note').textContent))
+      .observe(document.querySelector('#generator-note'), { childList: true, characterData: true, subtree: true });
+  });
+  const started = Date.now();
+  await typeReaction(absent, '48Ca+249Bk');
+  await absent.click('#compute');  // waits for the record
+  await absent.waitForSelector('#results:not([hidden])', { timeout: 120000 });
+  const recordMs = Date.now() - started;
+  const seen = await absent.evaluate(() => window.progressSeen);
+  assert.ok(seen.some((t) => /^48Ca\+249Bk: ground state of 48Ca \(step 1 of 3\)/.test(t)), `progress seen: ${seen}`);
+  assert.ok(seen.some((t) => /: barrier \(step 3 of 3\)/.test(t)), `progress seen: ${seen}`);
+  assert.match(await absent.textContent('#barrier-source'), /Made in this browser by the barrier generator/);
+  const record = await absent.textContent('#generated-record');
+  assert.match(record, /^ {2}48 {3}20 {2}249 {3}97( +-?\d+\.\d{4}){5}$/);
+  // The run is the program's on the shipped table with the generated record added.
+  await compareWithProgram(absent, '48 20 249 97\n', Buffer.concat([shipped.skyrme, Buffer.from(`${record}\n`)]));
+  await absent.waitForSelector('#sigma-plot path.dashed', { timeout: 120000 });
+  const orientedMs = Date.now() - started;
+  const averaging = await absent.evaluate(() => window.progressSeen);
+  assert.ok(averaging.some((t) => /barriers of 32 orientations/.test(t)) && averaging.some((t) => /orientation average of 32 orientations \(energy/.test(t)),
+    `progress seen: ${averaging}`);
+  assert.match(await absent.textContent('#oriented-note'), /^Dashed: the orientation average \(32 orientations.*barrier generator, with deformations\.txt, in this browser/);
+  const { header, rows } = await csvRows(absent, '48Ca_249Bk.csv');
+  assert.deepEqual(header, ['Ecm_MeV', 'Estar_MeV', 'Elab_MeV', 'sigma_mb', 'sigma_oriented_mb']);
+  assert.ok(rows.every((r) => r[4] >= 0), 'the orientation average is missing at some energy');
+  console.log(`     48Ca+249Bk: record and result after ${recordMs} ms, orientation average after ${orientedMs} ms`);
+  await absent.close();
+});
+
+await check('the orientation average beside the program\'s curve: shipped orientations, and none for spherical nuclei', async () => {
+  const deformed = await open('?reaction=48Ca+238U');
+  await deformed.waitForSelector('#sigma-plot path.dashed');
+  assert.match(await deformed.textContent('#oriented-note'), /^Dashed: the orientation average \(32 orientations.*oriented-barriers\.txt.*Solid: the program's/);
+  const legend = await deformed.textContent('#sigma-plot .legend');
+  assert.match(legend, /48Ca\+238U, spherical barrier/);
+  assert.match(legend, /48Ca\+238U, orientation average/);
+  const { rows } = await csvRows(deformed, '48Ca_238U.csv');
+  // Far above the barrier every orientation captures alike; below it the
+  // orientations with the lowest barriers carry the average.
+  const [high, low] = [rows[rows.length - 1], rows.find((r) => r[3] > 1e-3)];
+  assert.ok(Math.abs(high[4] / high[3] - 1) < 0.25, `far above the barrier: ${high[4]} mb averaged, ${high[3]} mb spherical`);
+  assert.ok(low[4] > low[3], `below the barrier at ${low[0]} MeV: ${low[4]} mb averaged, ${low[3]} mb spherical`);
+  await deformed.close();
+  const spherical = await open('?reaction=48Ca+208Pb');
+  await spherical.waitForFunction(() => /^(No|Dashed)/.test(document.querySelector('#oriented-note').textContent));
+  assert.match(await spherical.textContent('#oriented-note'), /both nuclei are spherical/);
+  assert.equal(await spherical.locator('#sigma-plot path.dashed').count(), 0);
+  const { rows: sphericalRows } = await csvRows(spherical, '48Ca_208Pb.csv');
+  assert.ok(sphericalRows.every((r) => Number.isNaN(r[4])), 'an orientation average for spherical nuclei');
+  await spherical.close();
+});
+
 await check('a shared link opens with its reaction and typed barrier computed', async () => {
   const shared = await open('?reaction=48Ca+238U');
   assert.equal(await shared.inputValue('#reaction'), '48Ca+238U');
@@ -243,6 +316,8 @@ await check('a shared link opens with its reaction and typed barrier computed', 
   const typed = await open('?reaction=36S%2B154Sm&R0=11.85&B0=121.4&hw0=4.1&Bcap=9.5&keep=48Ca%2B238U&keep=40Ca+40Ca:9.5,55,4,20');
   await compareWithProgram(typed, '36 16 154 62\n11.85 121.4 4.1 9.5\n');
   await typed.waitForFunction(() => document.querySelectorAll('#sigma-plot path.curve').length === 3);
+  // Both deformed targets, the kept 238U's and the latest 154Sm's, get their orientation average.
+  await typed.waitForFunction(() => document.querySelectorAll('#sigma-plot path.dashed').length === 2, null, { timeout: 60000 });
   const link = new URL(await typed.getAttribute('#share', 'href'), origin);
   assert.match(link.search, /^\?reaction=36S\+154Sm&/);
   assert.deepEqual(link.searchParams.getAll('keep'), ['48Ca 238U', '40Ca 40Ca:9.5,55,4,20']);
@@ -264,6 +339,7 @@ await check('bad input gets its message beside the field and no stale result', a
     ['Bcap', '-2', /No capture pocket/],
     ['Bcap', '0', /No capture pocket/],
     ['hw0', '12', /outside the plausible 1 to 8 MeV/],
+    ['hw0', '-3.4930', /seventh column holds −ħω0, so type 3\.4930/],
     ['R0', '3.1', /R0 = 3.1 fm is implausible/],
     ['B0', '1e', /not a number/],
     ['B0', '', /Type B0/],
