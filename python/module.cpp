@@ -278,7 +278,33 @@ PYBIND11_MODULE(_core, m) {
       .def_property_readonly("missing", &missing_nuclei<OrientedCaptureResult>, kMissingDoc)
       .def_property_readonly("missing_roles", &missing_roles<OrientedCaptureResult>, kMissingRolesDoc)
       .def("sigma_at", &sigma_at<OrientedCaptureResult>, py::arg("E"),
-           "sigma (mb) at E (MeV): a float or an array of any shape");
+           "sigma (mb) at E (MeV): a float or an array of any shape")
+      .def(
+          "orientation_sigma_at",
+          [](const OrientedCaptureResult& r, const py::object& E) {
+            const auto energies = py::array_t<double, py::array::c_style | py::array::forcecast>::ensure(E);
+            if (!energies || energies.ndim() != 1) {
+              throw CaptureError("orientation_sigma_at takes a one-dimensional array of energies in MeV");
+            }
+            const auto n = static_cast<std::size_t>(energies.size());
+            const std::size_t used = r.orientation_sigma_at(1.0).size();
+            py::array_t<double> weights(static_cast<py::ssize_t>(used));
+            py::array_t<double> sigma({static_cast<py::ssize_t>(used), static_cast<py::ssize_t>(n)});
+            auto w = weights.mutable_unchecked<1>();
+            auto out = sigma.mutable_unchecked<2>();
+            const auto in = energies.unchecked<1>();
+            for (std::size_t j = 0; j < n; ++j) {
+              const auto row = r.orientation_sigma_at(in(static_cast<py::ssize_t>(j)));
+              for (std::size_t k = 0; k < used; ++k) {
+                w(static_cast<py::ssize_t>(k)) = row[k].first;
+                out(static_cast<py::ssize_t>(k), static_cast<py::ssize_t>(j)) = row[k].second;
+              }
+            }
+            return py::make_tuple(weights, sigma);
+          },
+          py::arg("E"),
+          "(weights, sigma): each used orientation's weight and its own sigma (mb) at the energies E (MeV), one "
+          "row per orientation; sigma_at is the weighted mean of the rows");
 
   m.def("capture_oriented", &capture_oriented, py::arg("A1"), py::arg("Z1"), py::arg("A2"), py::arg("Z2"),
         py::kw_only(), py::arg("barriers"), py::arg("masses"), py::arg("distribution") = "reduced",

@@ -17,6 +17,11 @@ let running = null;   // the worker's job: {label, what, step, steps, unit, sinc
 const kept = [];      // results kept on the plots
 const measuredCache = new Map();
 let measuredIndex = [];
+let bands = null;     // the 68 % band table: 'family region' -> [lo, hi] in log10(calc/measured)
+// The calibration's threshold of z = Z1 Z2 / (A1^1/3 + A2^1/3): at or below it the
+// orientation average this page computes is the calibrated one the band belongs to.
+const CALIBRATION_Z0 = 160;
+const HEAVY_Z1Z2 = 1600;
 const downloadUrls = [];
 
 function say(id, text) {
@@ -410,6 +415,39 @@ async function measuredFor(reaction) {
   return out;
 }
 
+function parseBands(text) {
+  const table = new Map();
+  for (const line of text.split('\n')) {
+    const fields = line.split('#')[0].trim().split(/\s+/);
+    if (fields.length === 5 && Number.isFinite(Number(fields[2])) && Number.isFinite(Number(fields[3]))) {
+      table.set(`${fields[0]} ${fields[1]}`, [Number(fields[2]), Number(fields[3])]);
+    }
+  }
+  return table.size === 6 ? table : null;
+}
+
+// The band around the latest curve, or the reason there is none.
+function bandFor(c, colour) {
+  const { A1, Z1, A2, Z2 } = c.reaction;
+  if (!bands) return { reason: 'no band: its table could not be loaded' };
+  if ((Z1 * Z2) / (Math.cbrt(A1) + Math.cbrt(A2)) > CALIBRATION_Z0) {
+    return { reason: 'no band: for this heavy system the band belongs to the calibrated orientation average, which this page does not compute' };
+  }
+  const family = Z1 * Z2 >= HEAVY_Z1Z2 ? 'heavy' : 'light';
+  const base = c.oriented ? c.oriented.sigma : c.result.sigma;
+  const upper = [];
+  const lower = [];
+  c.result.energies.forEach((E, k) => {
+    const sigma = base[k];
+    if (!(sigma > 0)) return;
+    const scaled = E / c.result.VBass;
+    const [lo, hi] = bands.get(`${family} ${scaled < 0.98 ? 'below' : scaled <= 1.04 ? 'near' : 'above'}`);
+    lower.push([E, sigma * 10 ** -hi]);
+    upper.push([E, sigma * 10 ** -lo]);
+  });
+  return { kind: 'band', label: `${c.reaction.label}, 68 % band`, colour, points: upper, lower };
+}
+
 async function draw() {
   const shown = current;
   const curves = [...kept, current];
@@ -430,6 +468,13 @@ async function draw() {
     colour: COLOURS[i % COLOURS.length],
     points: c.result.B.map((B, k) => [B, c.result.D[k]]),
   }));
+  const band = bandFor(shown, COLOURS[(curves.length - 1) % COLOURS.length]);
+  if (band.kind) sigmaSeries.unshift(band);
+  $('band-caption').textContent = band.kind
+    ? 'Shaded: the 68 % band of the latest curve, the spread of the model\'s misses on measured systems alike ' +
+      '(same family, light or heavy, and region of E_cm / V_Bass), each measured reaction predicted without its own ' +
+      'sets; not a propagated error of the parameters, and it says nothing about systems unlike those measured.'
+    : `(${band.reason}.)`;
   const measured = await measuredFor(shown.reaction);
   if (current !== shown) return;  // a newer result is being drawn
   measured.forEach((m, i) => {
@@ -521,6 +566,12 @@ async function start() {
     if (response.ok) measuredIndex = await response.json();
   } catch {
     measuredIndex = [];
+  }
+  try {
+    const response = await fetch('data/calibrated-bands.txt');
+    if (response.ok) bands = parseBands(await response.text());
+  } catch {
+    bands = null;
   }
   generator = new Generator(engine.workerTables);
   $('status').textContent = '';

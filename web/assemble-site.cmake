@@ -7,7 +7,8 @@ file(MAKE_DIRECTORY ${SITE}/data ${SITE}/data/measured)
 file(GLOB page ${SOURCE}/web/*.html ${SOURCE}/web/*.css ${SOURCE}/web/*.js)
 file(COPY ${page} ${MODULE_DIR}/quenrik4-web.js ${MODULE_DIR}/quenrik4-web.wasm ${GENERATOR_DIR}/quenrik4-barriers-web.js
           ${GENERATOR_DIR}/quenrik4-barriers-web.wasm DESTINATION ${SITE})
-file(COPY ${SOURCE}/data/ETF2_SkM.txt ${SOURCE}/data/proximity-1977.txt DESTINATION ${SITE}/data)
+file(COPY ${SOURCE}/data/ETF2_SkM.txt ${SOURCE}/data/proximity-1977.txt ${SOURCE}/data/calibrated-bands.txt
+     DESTINATION ${SITE}/data)
 
 # gzip -n: no name or time stamp in the header, so the same table gives the same bytes.
 foreach(table Mexcess.WS4 oriented-barriers.txt deformations.txt)

@@ -109,6 +109,13 @@ export function chart(series, options) {
   svg.append(axes);
 
   const lineClass = (s) => (s.kind === 'dashed' ? 'dashed' : 'curve');
+  // A band: the region between s.lower and s.points (its upper edge), shaded.
+  const bandPath = (s) => {
+    const upper = s.points.filter(drawable);
+    const lower = s.lower.filter(drawable).reverse();
+    if (upper.length === 0 || lower.length === 0) return '';
+    return [...upper, ...lower].map(([x, y], i) => `${i ? 'L' : 'M'}${X(x).toFixed(2)},${Y(y).toFixed(2)}`).join('') + 'Z';
+  };
   const clip = `clip-${Math.random().toString(36).slice(2)}`;
   const defs = el('defs');
   const clipPath = el('clipPath', { id: clip });
@@ -117,6 +124,11 @@ export function chart(series, options) {
   svg.append(defs);
   const data = el('g', { 'clip-path': `url(#${clip})` });
   for (const s of series) {
+    if (s.kind === 'band') {
+      const d = bandPath(s);
+      if (d) data.append(el('path', { d, class: 'band', fill: s.colour, 'data-series': s.label }));
+      continue;
+    }
     if (s.kind === 'points') {
       const group = el('g', { class: 'measured', fill: s.colour, stroke: s.colour });
       s.points.forEach(([x, y], i) => {
@@ -143,6 +155,7 @@ export function chart(series, options) {
     const x = margin.left + plotW - 10;
     legend.append(el('text', { x: x - 22, y: y + 4, 'text-anchor': 'end' }, s.label));
     if (s.kind === 'points') legend.append(el('circle', { cx: x - 8, cy: y, r: 3, fill: s.colour }));
+    else if (s.kind === 'band') legend.append(el('rect', { x: x - 16, y: y - 5, width: 16, height: 10, fill: s.colour, class: 'band' }));
     else legend.append(el('line', { x1: x - 16, x2: x, y1: y, y2: y, stroke: s.colour, class: lineClass(s) }));
   });
   svg.append(legend);

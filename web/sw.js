@@ -7,7 +7,7 @@ const CACHE = 'quenrik4-web';
 const PAGE = ['./', 'index.html', 'style.css', 'app.js', 'engine.js', 'plot.js', 'reaction.js', 'generator.js',
   'generator-worker.js', 'quenrik4-web.js', 'quenrik4-web.wasm', 'quenrik4-barriers-web.js', 'quenrik4-barriers-web.wasm', 'data/ETF2_SkM.txt',
   'data/proximity-1977.txt', 'data/Mexcess.WS4.gz', 'data/oriented-barriers.txt.gz', 'data/deformations.txt.gz',
-  'data/measured/index.json'];
+  'data/measured/index.json', 'data/calibrated-bands.txt'];
 
 self.addEventListener('install', (event) => {
   event.waitUntil(caches.open(CACHE).then((cache) => cache.addAll(PAGE)).then(() => self.skipWaiting()));

@@ -1,8 +1,9 @@
 // The reduced orientation average corrected for heavy systems: above a
 // threshold of the Coulomb parameter z = Z1 Z2 / (A1^1/3 + A2^1/3), every
-// orientation's barrier distribution is raised and its widths scaled, both
-// growing with z - z0 (docs/model.md, section 10). At or below the threshold,
-// and with both slopes zero, it is capture_oriented's reduced average itself.
+// orientation's barrier distribution moves by a common shift plus a pull
+// toward the mean barrier, both growing with z - z0 (docs/model.md, section
+// 10); the widths may be scaled as well. At or below the threshold, and with
+// every slope zero, it is capture_oriented's reduced average itself.
 #pragma once
 
 #include <vector>
@@ -11,12 +12,14 @@
 
 namespace quenrik4 {
 
-// PLACEHOLDER until fitted to the measured capture sets: zero slopes, which
-// leave every reaction as capture_oriented computes it.
+// Zero slopes, which leave every reaction as capture_oriented computes it;
+// the fitted values are data/calibrated-capture.txt, which the Python module
+// reads.
 struct CalibrationParameters {
-  double shift_slope = 0.0;  // a: barrier shift per unit of z above z0, MeV
-  double width_slope = 0.0;  // b: the widths scale by exp(-b (z - z0)) above z0
-  double z0 = 160.0;         // threshold of z
+  double shift_slope = 0.0;        // a: barrier shift per unit of z above z0, MeV
+  double width_slope = 0.0;        // b: the widths scale by exp(-b (z - z0)) above z0
+  double z0 = 160.0;               // threshold of z
+  double compression_slope = 0.0;  // c: each B0 pulled toward the mean by min(1, c (z - z0)) of its distance
 };
 
 // Z1 Z2 / (A1^1/3 + A2^1/3).
@@ -29,11 +32,13 @@ double coulomb_parameter(const Reaction& reaction);
 struct Calibration {
   double shift = 0.0;  // MeV
   double width_factor = 1.0;
-  bool corrects() const { return shift != 0.0 || width_factor != 1.0; }
+  double compression = 0.0;  // orientation i moves by shift + compression (mean B0 - B0_i)
+  bool corrects() const { return shift != 0.0 || width_factor != 1.0 || compression != 0.0; }
 };
 
 // The correction the parameters make for this reaction; CaptureError when a
-// parameter is not finite, the shift overflows, or the width factor exceeds 4.
+// parameter is not finite, the shift overflows, the width factor exceeds 4,
+// or the compression would be negative (spreading the orientations apart).
 Calibration calibration(const Reaction& reaction, const CalibrationParameters& parameters);
 
 // The result is capture_oriented's, distribution reduced: sigma, sigma_at and

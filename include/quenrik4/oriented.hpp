@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "quenrik4/capture.hpp"
@@ -87,6 +88,8 @@ struct OrientedCaptureResult {
   // Finite at every energy, 0 at E <= 0, as CaptureResult::sigma_at.
   double sigma_at(double E) const;
   std::vector<double> sigma_at(std::span<const double> E) const;
+  // (weight, that orientation's own sigma in mb) at E for each orientation used, in the table's order.
+  std::vector<std::pair<double, double>> orientation_sigma_at(double E) const;
 
   std::vector<std::shared_ptr<const detail::ReducedFold>> reduced;  // reduced: the fold of each orientation used
 };

@@ -6,7 +6,7 @@ set -euo pipefail
 
 usage() {
   cat <<'EOF'
-usage: tools/plot [--lab] [--talk] [--estar-range LO:HI] [--oriented] [--oriented-barriers FILE] [RUN_DIR]
+usage: tools/plot [--lab] [--talk] [--estar-range LO:HI] [--oriented] [--calibrated] [--oriented-barriers FILE] [RUN_DIR]
        tools/plot [--talk] [--estar-range LO:HI] [--output PREFIX] RUN_DIR RUN_DIR...
        tools/plot --er [--output PREFIX] [--estar-range LO:HI] REACTION
 
@@ -47,6 +47,11 @@ below the axes, clear of the curves.
                        orientations against their barrier B0 (a histogram
                        without empty bins inside), the tip, the side and the mean
                        B0 of the orientations marked
+  --calibrated         as --oriented, which it implies, with the calibrated average
+                       (data/calibrated-capture.txt) and its 68 % band shaded: the
+                       spread of the model's misses on measured systems alike, each
+                       predicted without its own sets (data/calibrated-bands.txt);
+                       not a propagated parameter error
   --oriented-barriers FILE
                        the orientation table for --oriented, which it implies
                        (default: data/oriented-barriers.txt); the masses are the
@@ -75,13 +80,14 @@ EOF
 
 die() { echo "plot: $*" >&2; exit 2; }
 
-lab=0 talk=0 range= output= oriented=0 oriented_table= dirs=()
+lab=0 talk=0 range= output= oriented=0 oriented_table= model=reduced dirs=()
 while [ $# -gt 0 ]; do
   case $1 in
     -h | --help) usage; exit 0 ;;
     --lab) lab=1 ;;
     --talk) talk=1 ;;
     --oriented) oriented=1 ;;
+    --calibrated) oriented=1 model=calibrated ;;
     --estar-range | --output | --oriented-barriers)
       [ $# -ge 2 ] || die "$1 needs a value (see tools/plot --help)"
       case $1 in --output) output=$2 ;; --estar-range) range=$2 ;; *) oriented_table=$2 oriented=1 ;; esac
@@ -191,7 +197,7 @@ if [ "$oriented" = 1 ]; then
   [ ! -f "${dirs[0]}/Mexcess.WS4" ] || masses=${dirs[0]}/Mexcess.WS4
   read -r _ symbol1 _ _ symbol2 _ < "$work/0/fusion"
   figures=$("$python" -m quenrik4.plot --oriented-figures "$oriented_table" "$masses" "$work/0" \
-    "${A1[0]}" "$symbol1" "${A2[0]}" "$symbol2" 2>"$work/oriented-error") || die "$(tail -n 1 "$work/oriented-error")"
+    "${A1[0]}" "$symbol1" "${A2[0]}" "$symbol2" "$model" 2>"$work/oriented-error") || die "$(tail -n 1 "$work/oriented-error")"
   read -r tip_B0 side_B0 mean_B0 oriented_mean bin_width distribution <<<"$figures"
 fi
 
@@ -317,6 +323,7 @@ if [ "$oriented" = 1 ]; then
   if [ -s "$work/0/oriented-shown" ]; then
     [ -n "$range" ] || ecm_low=$(awk -v e="$ecm_low" 'NR == 1 { print ($1 < e ? $1 : e) }' "$work/0/oriented-shown")
     oriented_curve=", \"$work/0/oriented-shown\" using (\$1 * to_axis):2 with lines ls 4 title \"averaged over orientations ($distribution)\""
+    [ "$model" != calibrated ] || oriented_curve=", \"$work/0/oriented-shown\" using (\$1 * to_axis):3:4 with filledcurves fs transparent solid 0.25 noborder ls 4 title \"68 % band: misses on measured systems alike\"$oriented_curve"
   else
     echo "plot: the orientation average lies below the run's curve everywhere$range_note; not drawn" >&2
   fi

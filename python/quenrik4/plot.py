@@ -5,7 +5,8 @@ its --help is the command's) with the shipped tables' folder. For --oriented
 the script asks this module, with --oriented-figures TABLE MASSES FOLDER A1
 SYMBOL1 A2 SYMBOL2, for the orientation average of the run's reaction:
 FOLDER/oriented, Ecm (MeV) and the averaged cross section (mb) on the 0.1 MeV
-grid; FOLDER/histogram, the orientations' barriers B0 at the centres of round
+grid (then the 68 % band's edges, with a last argument calibrated for the
+calibrated average; the curve itself twice otherwise); FOLDER/histogram, the orientations' barriers B0 at the centres of round
 bins with the fraction of the weight in each; on standard output tip B0, side
 B0, weighted mean B0, the mean barrier of the averaged distribution (MeV), the
 bin width and the distribution's name (status 1 and one line on standard
@@ -80,7 +81,7 @@ def check_run(output, A1, symbol1, A2, symbol2):
             " of fusion") if negative else ""
 
 
-def oriented_figures(table, masses, out, A1, symbol1, A2, symbol2):
+def oriented_figures(table, masses, out, A1, symbol1, A2, symbol2, model="reduced"):
     try:
         quenrik4 = _cli.core()
     except _cli.Failure as error:
@@ -90,12 +91,17 @@ def oriented_figures(table, masses, out, A1, symbol1, A2, symbol2):
         raise _cli.Failure(f"the run's header names an element ({symbol1} or {symbol2}) beyond the element "
                            "table")
     try:
-        r = quenrik4.capture_oriented(int(A1), Z1, int(A2), Z2, barriers=table, masses=masses)
-    except quenrik4.CaptureError as error:
+        if model == "calibrated":
+            r = quenrik4.capture_calibrated(int(A1), Z1, int(A2), Z2, barriers=table, masses=masses)
+            _, low, high = quenrik4.calibrated_band(r, r.energies, masses=masses)
+        else:
+            r = quenrik4.capture_oriented(int(A1), Z1, int(A2), Z2, barriers=table, masses=masses)
+            low = high = r.sigma
+    except (quenrik4.CaptureError, _cli.BadInput) as error:
         raise _cli.Failure(f"{A1}{symbol1} + {A2}{symbol2}: {str(error).strip()} ({table})") from None
     with open(f"{out}/oriented", "w") as stream:
-        for E, sigma in zip(r.energies, r.sigma):
-            stream.write(f"{E:.3f} {sigma:.9e}\n")
+        for E, sigma, lo, hi in zip(r.energies, r.sigma, low, high):
+            stream.write(f"{E:.3f} {sigma:.9e} {lo:.9e} {hi:.9e}\n")
     used = [row for row in r.orientations if row[4] == row[4]]
     weight = sum(row[2] for row in used)
     tip, side = tip_and_side(used)
@@ -104,7 +110,8 @@ def oriented_figures(table, masses, out, A1, symbol1, A2, symbol2):
     with open(f"{out}/histogram", "w") as stream:
         for k in sorted(bins):
             stream.write(f"{k * width:.4f} {bins[k]:.6e}\n")
-    return f"{tip:.3f} {side:.3f} {mean:.3f} {r.mean_barrier:.3f} {width:g} {r.distribution}"
+    name = "calibrated" if model == "calibrated" else r.distribution
+    return f"{tip:.3f} {side:.3f} {mean:.3f} {r.mean_barrier:.3f} {width:g} {name}"
 
 
 def main(argv=None):
@@ -120,8 +127,9 @@ def main(argv=None):
             return 2
         return 0
     if argv[:1] == ["--oriented-figures"]:
-        if len(argv) != 8:
-            print("plot: --oriented-figures takes TABLE MASSES FOLDER A1 SYMBOL1 A2 SYMBOL2", file=sys.stderr)
+        if len(argv) not in (8, 9):
+            print("plot: --oriented-figures takes TABLE MASSES FOLDER A1 SYMBOL1 A2 SYMBOL2 [calibrated]",
+                  file=sys.stderr)
             return 2
         try:
             print(oriented_figures(*argv[1:]))

@@ -44,7 +44,7 @@ from decimal import Decimal, InvalidOperation
 from pathlib import Path
 
 from . import _cli, _tables
-from ._cli import OneLineParser
+from ._cli import BadInput, OneLineParser
 from ._model import DEFORMATIONS, tip_and_side
 from ._tables import BARRIER_TABLE, MASS_TABLE
 
@@ -86,6 +86,12 @@ ORIENTED_COLUMNS = [
 ]
 ORIENTED_POINT_COLUMN = ("sigma_oriented_{}_mb", "oriented: averaged cross section at that Ecm (mb; below "
                          "1e-9 mb in %.3e)")
+# With --distribution calibrated, after ORIENTED_POINT_COLUMN.
+BAND_COLUMNS = (
+    ("sigma_lo_{}_mb", "calibrated: lower edge of the 68 % band (data/calibrated-bands.txt: the spread of the "
+                       "model's left-out misses on measured systems alike, not a parameter error) (mb)"),
+    ("sigma_hi_{}_mb", "calibrated: its upper edge (mb)"),
+)
 B0_OFFSETS = (("B0_minus_5", Decimal(-5)), ("B0", Decimal(0)), ("B0_plus_5", Decimal(5)))
 # The columns of each grid point X, in this order: (name pattern, meaning).
 POINT_COLUMNS = (
@@ -389,6 +395,7 @@ class Oriented:
     """The orientation average of one reaction: the columns --oriented adds."""
 
     def __init__(self, path, masses, distribution):
+        self.band = distribution == "calibrated"
         try:
             self.quenrik4 = _cli.core()
         except _cli.Failure:
@@ -412,9 +419,12 @@ class Oriented:
         try:
             numbers = [number(f) for f in fields]
             # sigma_at alone needs no 0.1 MeV grid, and gives the same numbers without it.
-            r = self.quenrik4.capture_oriented(*numbers, barriers=self.table, masses=self.masses,
-                                               distribution=self.distribution, grid=False)
-        except (ValueError, self.quenrik4.CaptureError) as error:
+            if self.band:
+                r = self.quenrik4.capture_calibrated(*numbers, barriers=self.table, masses=self.masses, grid=False)
+            else:
+                r = self.quenrik4.capture_oriented(*numbers, barriers=self.table, masses=self.masses,
+                                                   distribution=self.distribution, grid=False)
+        except (ValueError, BadInput, self.quenrik4.CaptureError) as error:
             return {}, f"oriented: {str(error).strip()}"
         o = r.orientations
         usable = [row for row in o if row[4] == row[4]]
@@ -428,6 +438,10 @@ class Oriented:
         for name, ecm in points:
             if ecm:
                 out[ORIENTED_POINT_COLUMN[0].format(name)] = sigma_text(r.sigma_at(float(ecm)))
+                if self.band:
+                    _, lo, hi = self.quenrik4.calibrated_band(r, [float(ecm)], masses=self.masses)
+                    out[BAND_COLUMNS[0][0].format(name)] = sigma_text(lo[0])
+                    out[BAND_COLUMNS[1][0].format(name)] = sigma_text(hi[0])
         return out, None
 
 
@@ -596,9 +610,10 @@ class Scan:
                     child.terminate()
 
 
-def columns(estar, oriented=False):
+def columns(estar, oriented=False, band=False):
     names = [name for name, _ in FIXED_COLUMNS] + ([name for name, _ in ORIENTED_COLUMNS] if oriented else [])
     patterns = [pattern for pattern, _ in POINT_COLUMNS] + ([ORIENTED_POINT_COLUMN[0]] if oriented else [])
+    patterns += [pattern for pattern, _ in BAND_COLUMNS] if band else []
     for point in [name for name, _ in B0_OFFSETS] + [name for name, _ in estar]:
         names += [pattern.format(point) for pattern in patterns]
     return names
@@ -725,7 +740,8 @@ def parse_arguments(argv=None):
               "       tools/scan --merge PART.csv...",
         epilog=EPILOG.format(columns=column_list("  ", FIXED_COLUMNS + ORIENTED_COLUMNS),
                              point_columns=column_list("    ", [(name.format("X"), meaning) for name, meaning
-                                                              in POINT_COLUMNS + (ORIENTED_POINT_COLUMN,)])))
+                                                              in POINT_COLUMNS + (ORIENTED_POINT_COLUMN,)
+                                                              + BAND_COLUMNS])))
     parser.add_argument("reactions", nargs="?", metavar="REACTIONS", help="reaction list, or - for standard input")
     parser.add_argument("--projectiles", metavar="FILE", help="projectiles, 'A Z' per line (with --targets)")
     parser.add_argument("--targets", metavar="FILE", help="targets, 'A Z' per line (with --projectiles)")
@@ -759,8 +775,11 @@ def parse_arguments(argv=None):
                              "data/oriented-barriers.txt): tip and side barriers and their E*, the orientations' mean B0, the "
                              "averaged distribution's mean barrier, and "
                              "sigma_oriented_X_mb beside each grid point's sigma")
-    parser.add_argument("--distribution", choices=("single", "empirical", "reduced"), default="reduced",
-                        help="with --oriented, the cross section of one orientation (default: reduced)")
+    parser.add_argument("--distribution", choices=("single", "empirical", "reduced", "calibrated"),
+                        default="reduced",
+                        help="with --oriented, the cross section of one orientation (default: reduced; calibrated: "
+                             "reduced with the fitted correction of heavy systems, data/calibrated-capture.txt, "
+                             "and the band columns sigma_lo_X_mb, sigma_hi_X_mb)")
     parser.add_argument("--er", action="store_true",
                         help="instead of running the program, the evaporation-residue cross sections sigma_xn (pb) "
                              "of each reaction, x = 1..6, at the --estar energies (default 20,25,...,60) and each "
@@ -886,7 +905,8 @@ def run_scan(args, reactions):
     if args.part:
         k, n = args.part
         numbered = numbered[(k - 1) * len(numbered) // n : k * len(numbered) // n]
-    names = columns(args.estar, args.oriented_average is not None)
+    names = columns(args.estar, args.oriented_average is not None,
+                    args.oriented_average is not None and args.oriented_average.band)
     if STOP.is_set():
         raise Interrupted
     try:
@@ -987,6 +1007,9 @@ def main(argv=None):
             if not Path(args.oriented).is_file():
                 raise UsageError(f"{args.oriented} is not a file")
             args.oriented_average = Oriented(args.oriented, args.masses, args.distribution)
+            if args.distribution == "calibrated":
+                print(f"scan: orientation average calibrated, parameters {_tables.shown(_tables.shipped('calibrated-capture.txt'))}",
+                      file=sys.stderr, flush=True)
         reactions = reaction_list(args)
         return run_scan(args, reactions)
     except UsageError as error:

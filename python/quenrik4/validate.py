@@ -8,7 +8,7 @@ far the calculated cross section is from the measured one.
 
 Per set, in three regions of Ecm / VBass (VBass the Bass barrier the program
 prints): below (< 0.98), near (0.98 to 1.04) and above (> 1.04):
-  ratio          calc / measured: the median and the range over the points
+  log10          log10(calc / measured): the median and the range over the points
   |log10|        the median of |log10(calc / measured)| over the points
 and over all its points:
   chi2/N         sum ((calc - measured) / error)^2 / N, error = d_sigma, or
@@ -27,6 +27,16 @@ sets and for spherical and deformed targets separately (from the '# target:'
 line of each set). 0.30 is a factor 2, 1.00 a factor 10. A set whose reaction
 has no usable record in the barrier table (none, or a pocket shallower than
 1 MeV) is listed with the reason and left out of the overall figures.
+
+Headline: the sets that measure what the model computes (capture, fusion,
+fission) in two families, light (Z1 Z2 < 1600) and heavy (>= 1600), per region
+the median over the sets of the median |log10(calc/measured)| and the signed
+median, for the spherical model, the orientation average (single, reduced)
+and the calibrated capture left one reaction out: for every reaction, the
+calibration fitted without its sets predicts them. The lower bounds
+(fusion-fission, residues) are listed beside it. --calibrate also writes the
+calibration fitted on every set, data/calibrated-capture.txt, and its 68 %
+band table, data/calibrated-bands.txt.
 
 With --oriented, the same for the orientation average of deformed nuclei
 (capture_oriented from data/oriented-barriers.txt) with each choice of the
@@ -49,8 +59,8 @@ examples:
   tools/validate --write-report            # docs/validation.md and docs/validation/
 
 Needs the quenrik4 module (cmake --build --preset release --target
-quenrik4_python, found in build/release/python or on PYTHONPATH), numpy, and
-gnuplot for the pictures. Exit status: 0 done, 1 the module or gnuplot
+quenrik4_python, found in build/release/python or on PYTHONPATH), numpy, scipy
+and gnuplot for the pictures. Exit status: 0 done, 1 the module or gnuplot
 missing or failing, 2 bad arguments or a malformed data set (one line on
 standard error, no file written).
 """
@@ -65,7 +75,7 @@ import sys
 import tempfile
 from pathlib import Path
 
-from . import _cli, _tables
+from . import _calibration, _cli, _tables
 from ._cli import BadInput, Failure, OneLineParser, write_atomically
 from ._measured import QUANTITIES, SHAPES, read_sets
 from ._tables import shown
@@ -151,17 +161,17 @@ def evaluate(data, model, VBass, shift=True):
 
     calc = np.asarray(model(data.E), dtype=float)
     with np.errstate(divide="ignore", invalid="ignore"):
-        ratio = calc / data.sigma
-        log_ratio = np.log10(ratio)
+        log_ratio = np.log10(calc / data.sigma)
     compared = data.sigma > 0
     regions = {}
     for name, inside in region_masks(data.E / VBass).items():
         inside = inside & compared
-        r, a = ratio[inside], np.abs(log_ratio[inside])
+        a = np.abs(log_ratio[inside])
         regions[name] = {"points": int(inside.sum())}
         if inside.any():
-            regions[name].update(median_ratio=float(np.median(r)), min_ratio=float(r.min()),
-                                 max_ratio=float(r.max()), median_abs_log10=float(np.median(a)))
+            signed = log_ratio[inside]
+            regions[name].update(median_log10=float(np.median(signed)), min_log10=float(signed.min()),
+                                 max_log10=float(signed.max()), median_abs_log10=float(np.median(a)))
 
     errors = data.d_sigma
     if data.d_E.any():
@@ -396,19 +406,12 @@ def scientific(x):
     return f"{mantissa}e{int(exponent)}"
 
 
-def ratio_text(x):
-    if x == 0:
-        return "0"
-    return f"{x:#.2g}".rstrip(".") if 0.01 <= x < 100 else scientific(x)
-
-
 def region_text(region):
     if not region["points"]:
         return "—"
     if region["points"] == 1:
-        return ratio_text(region["median_ratio"])
-    return (f"{ratio_text(region['median_ratio'])} ({ratio_text(region['min_ratio'])} – "
-            f"{ratio_text(region['max_ratio'])})")
+        return f"{region['median_log10']:+.2f}"
+    return f"{region['median_log10']:+.2f} ({region['min_log10']:+.2f} – {region['max_log10']:+.2f})"
 
 
 def number_text(x, digits=2):
@@ -428,13 +431,13 @@ def chi2_text(x):
     return f"{x:.2f}" if x < 100 else f"{x:.0f}" if x < 1e4 else scientific(x)
 
 
-def json_figures(tables):
+def json_figures(tables, headline=None):
     def clean(value):
         if isinstance(value, float):
             return value if math.isfinite(value) else None
         if isinstance(value, dict):
             return {k: clean(v) for k, v in value.items()}
-        if isinstance(value, list):
+        if isinstance(value, (list, tuple)):
             return [clean(v) for v in value]
         return value
 
@@ -443,6 +446,9 @@ def json_figures(tables):
     for path, results in tables:
         sets = [{k: v for k, v in r.items() if k not in ("data", "result")} for r in results]
         out["tables"].append({"barriers": shown(path), "overall": overall(results), "sets": sets})
+    if headline is not None:
+        models, lower = headline
+        out["headline"] = {label: figures for label, figures in models + [("lower bounds, calibrated", lower)]}
     return json.dumps(clean(out), indent=1, ensure_ascii=False) + "\n"
 
 
@@ -473,7 +479,106 @@ def picture_name(reaction):
     return "".join(reaction.split()).replace("+", "_") + ".png"
 
 
-def report_text(main_path, main, other_path, other, masses_path, oriented_path=None, oriented=()):
+def headline_models(main_path, main, oriented, calibrated):
+    """[(label, {family: {region: (median |log10|, signed median, sets)}})] of the headline sets, and the
+    calibrated capture's figures on the lower bounds."""
+    def headline(record):
+        return record["quantity"] in _calibration.HEADLINE
+
+    def regions_of(record):
+        import numpy as np
+
+        data = record["data"]
+        return np.array([_calibration.region_of(e / record["VBass_MeV"]) for e in data.E[data.sigma > 0]])
+
+    by_choice = dict(oriented)
+    models = [(f"spherical, `{Path(main_path).name}`", main)] + [
+        (f"oriented, {choice}", by_choice[choice]) for choice in ("single", "reduced") if choice in by_choice]
+    out = [(label, _calibration.family_figures(_calibration.model_residuals([r for r in records if headline(r)],
+                                                                            regions_of)))
+           for label, records in models]
+    entries = [(r["data"], regions_of(r), calibrated["residuals"][r["data"].path]) for r in main
+               if r["data"].path in calibrated["residuals"]]
+    out.append(("calibrated, left one reaction out",
+                _calibration.family_figures([e for e in entries if e[0].quantity in _calibration.HEADLINE])))
+    lower = _calibration.family_figures([e for e in entries if e[0].quantity not in _calibration.HEADLINE])
+    return out, lower
+
+
+def headline_cell(figure):
+    value, signed, sets = figure
+    return "—" if sets == 0 else f"{value:.2f} ({signed:+.2f}) [{sets}]"
+
+
+def headline_text(models, lower, calibrated):
+    a, c = calibrated["parameters"]
+    out = ["| model | family | below (Ecm < 0.98 VBass) | near (0.98 – 1.04 VBass) | above (Ecm > 1.04 VBass) |",
+           "| --- | --- | ---: | ---: | ---: |"]
+    for label, figures in models:
+        for i, fam in enumerate(_calibration.FAMILIES):
+            out.append(f"| {label if i == 0 else ''} | {fam} | "
+                       + " | ".join(headline_cell(figures[fam][n]) for n in REGIONS) + " |")
+    out.append("")
+    out.append("Each cell: the median over the sets of each set's median |log10(calc/measured)|, in brackets the "
+               "median over the sets of each set's signed median (+: the model too high), in square brackets the "
+               "sets. light: Z1 Z2 < 1600, heavy: Z1 Z2 ≥ 1600; only the sets that measure capture itself "
+               "(capture, fusion, and fission of light projectiles, which is all of fusion). The parameters-free "
+               "models need no leaving out; the calibrated capture is fitted once per reaction without that "
+               f"reaction's sets (fitted on all: a = {a:.4f} MeV, c = {c:.5f} per unit of z, z0 = "
+               f"{_calibration.Z0:g}; docs/model.md, section 10, `data/{_calibration.PARAMETERS_FILE}`).\n")
+    out.append("The lower bounds (fusion-fission and residues measure part of capture; a model that computes "
+               "capture should lie above them, signed figure positive), calibrated, left one reaction out:\n")
+    out.append("| family | below | near | above |")
+    out.append("| --- | ---: | ---: | ---: |")
+    for fam in _calibration.FAMILIES:
+        out.append(f"| {fam} | " + " | ".join(headline_cell(lower[fam][n]) for n in REGIONS) + " |")
+    out.append("")
+    out.append("The 68 % band of the calibrated capture (`data/" + _calibration.BANDS_FILE + "`, log10 of "
+               "calc/measured, 16th – 84th percentile of the left-out residuals, every set weighing alike):\n")
+    out.append("| family | below | near | above |")
+    out.append("| --- | ---: | ---: | ---: |")
+    for fam in _calibration.FAMILIES:
+        out.append(f"| {fam} | " + " | ".join(f"{calibrated['bands'][(fam, n)][0]:+.2f} … "
+                                             f"{calibrated['bands'][(fam, n)][1]:+.2f}" for n in REGIONS) + " |")
+    out.append("")
+    out.append("The band is the spread of the calibrated model's misses on measured systems like the one computed "
+               "(same family, same region of Ecm/VBass), each measured reaction predicted without its own sets: "
+               "about two in three such misses fall inside it. It is not a propagated error of the parameters, "
+               "and it says nothing about systems unlike those measured.\n")
+    return "\n".join(out)
+
+
+def write_calibration(calibrated):
+    command = "tools/validate --calibrate"
+    write_atomically(_tables.shipped(_calibration.PARAMETERS_FILE),
+                     _calibration.parameters_text(calibrated["parameters"], calibrated["used"], command))
+    write_atomically(_tables.shipped(_calibration.BANDS_FILE), _calibration.bands_text(calibrated["bands"], command))
+    print(f"validate: wrote {_calibration.PARAMETERS_FILE} and {_calibration.BANDS_FILE}", file=sys.stderr)
+
+
+def headline_summary(models, lower):
+    lines = ["headline sets (capture, fusion, fission): median |log10(calc/measured)| (signed median) [sets]",
+             f"  {'model':<36}{'family':<8}" + "".join(f"{name:>22}" for name in REGIONS)]
+    for label, figures in models + [("lower bounds, calibrated", lower)]:
+        for fam in _calibration.FAMILIES:
+            lines.append(f"  {label.replace('`', ''):<36}{fam:<8}"
+                         + "".join(f"{headline_cell(figures[fam][n]):>22}" for n in REGIONS))
+    return "\n".join(lines) + "\n\n"
+
+
+def calibrated_run(quenrik4, sets, oriented_path, masses, main):
+    """The leave-one-reaction-out fits of the calibrated capture: its parameters, folds, residuals and bands."""
+    VBass = {r["data"].path: r["VBass_MeV"] for r in main}
+    barriers = quenrik4.OrientedBarrierTable(str(oriented_path))
+    curves = _calibration.prepare(quenrik4, sets, barriers, masses, lambda data: VBass[data.path])
+    full, folds, residuals, bands = _calibration.run(curves)
+    return {"parameters": full, "folds": folds, "residuals": residuals, "bands": bands,
+            "used": sorted({cv.data.name for cv in curves if cv.corrected and cv.data.quantity in
+                            _calibration.HEADLINE})}
+
+
+def report_text(main_path, main, other_path, other, masses_path, oriented_path=None, oriented=(),
+                calibrated=None):
     sets = [r["data"] for r in main]
     points = sum(len(d) for d in sets)
     deformed = sum(1 for d in sets if d.target == "deformed")
@@ -487,7 +592,9 @@ def report_text(main_path, main, other_path, other, masses_path, oriented_path=N
     add("## Accuracy\n")
     add("The median, over the data sets, of each set's median |log10(calc/measured)|, in three regions of the "
         "centre-of-mass energy Ecm against the Bass barrier VBass that the program prints. 0.30 is a factor 2, "
-        "0.50 a factor 3, 1.00 a factor 10; in brackets the number of sets with points in the region.\n")
+        "0.50 a factor 3, 1.00 a factor 10; in brackets the number of sets with points in the region. This table "
+        "counts every set, the lower bounds (fusion-fission, residues) among them; the headline below counts only "
+        "the sets that measure capture itself.\n")
     out += accuracy_table("barrier table", [(f"`{Path(path).name}`", overall(results))
                                             for path, results in ((main_path, main), (other_path, other))],
                           lambda n: f"{n} set" + ("s" if n != 1 else ""))
@@ -497,10 +604,16 @@ def report_text(main_path, main, other_path, other, masses_path, oriented_path=N
         "no measured set was in the repository yet; they have not been changed since. Two things came after "
         "the first results and say so where they stand: the rule that gives no ΔE for a set without a point "
         "near or below the barrier, and the descriptive tables under \"What the misses mean\".\n")
+    if calibrated is not None:
+        add("## Headline: what the model computes, left one reaction out\n")
+        models, lower = headline_models(main_path, main, oriented, calibrated)
+        add(headline_text(models, lower, calibrated))
     add("## How the figures are made\n")
-    add("- **calc/measured**: the model's cross section at each measured energy, from the capture calculation "
-        "of the program (the same fold, bit for bit), over the measured value. Per region the table gives the "
-        "median and, in brackets, the range over the points; points with a measured value of zero are left out.")
+    add("- **log10(calc/measured)**: the model's cross section at each measured energy, from the capture "
+        "calculation of the program (the same fold, bit for bit), over the measured value, in log10 (+0.30 a "
+        "factor 2 too high). Every table of this report combines these logarithms by medians: per region the "
+        "per-set table gives the median and, in brackets, the range over the points; points with a measured "
+        "value of zero are left out.")
     add("- **chi2/N**: sum ((calc − measured)/error)² over the N points, with the measured errors "
         "(for a point with an energy error, error² = dσ² + (dσcalc/dE · dE)²).")
     add("- **ΔE**: the shift along the energy axis that moves the calculated curve onto the data, minimising "
@@ -518,14 +631,16 @@ def report_text(main_path, main, other_path, other, masses_path, oriented_path=N
         "set counts once however many points it has. Sets without a usable barrier record are left out.\n")
 
     add(f"## Per data set (barrier table `{Path(main_path).name}`)\n")
-    add("calc/measured per region: median (range). VBass and the mean barrier B̄ of the model in MeV.\n")
+    add("log10(calc/measured) per region: median (range over the points). VBass and the mean barrier B̄ of the "
+        "model in MeV.\n")
     add("| reaction | measured | target | EXFOR | points | VBass | B̄ | below | near | above | chi2/N | ΔE (MeV) "
         "| after shift |")
     add("| --- | --- | --- | --- | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: |")
     for r in main:
         data, f = r["data"], r["figures"]
         link = r["file"] if Path(r["file"]).is_absolute() else "../" + r["file"]
-        head = (f"| {r['reaction']} | {r['quantity']} | {r['target']} | [{r['exfor']}]({link}) | "
+        measured = r["quantity"] + ("" if r["quantity"] in _calibration.HEADLINE else " (lower bound)")
+        head = (f"| {r['reaction']} | {measured} | {r['target']} | [{r['exfor']}]({link}) | "
                 f"{len(data)} | {r['VBass_MeV']:.1f} | ")
         if f is None:
             add(head + f"— | {r['reason']} | | | | | |")
@@ -614,23 +729,23 @@ def physics_text(main_path, main, other_path, other):
         lines.append(f"| `{Path(path).name}` | "
                      + " | ".join(shift_or_dash(figure(results, chosen, "shift_MeV")) for _, chosen in classes)
                      + f" | {number_text(figure(results, lambda r: True, 'shift_rms_log10'))} |")
-    lines += ["", f"Median over the sets of calc/measured per region, by the quantity measured (`{Path(main_path).name}`):"
-              "\n", "| measured | sets | below | near | above |", "| --- | ---: | ---: | ---: | ---: |"]
+    lines += ["", f"Median over the sets of log10(calc/measured) per region, by the quantity measured "
+              f"(`{Path(main_path).name}`; fusion-fission and residues are parts of capture, lower bounds):\n", "| measured | sets | below | near | above |", "| --- | ---: | ---: | ---: | ---: |"]
     for quantity in QUANTITIES:
         chosen = [r for r in main if r["figures"] and r["quantity"] == quantity]
         if not chosen:
             continue
-        cells = [ratio_or_dash(median_of([r["figures"]["regions"][name].get("median_ratio") for r in chosen]))
+        cells = [log_or_dash(median_of([r["figures"]["regions"][name].get("median_log10") for r in chosen]))
                  for name in REGIONS]
         lines.append(f"| {quantity} | {len(chosen)} | " + " | ".join(cells) + " |")
     lines.append("")
     far = {"over": [], "under": []}
     for r in main:
         below = r["figures"]["regions"]["below"] if r["figures"] else {"points": 0}
-        if below["points"] and abs(math.log10(below["median_ratio"])) > math.log10(3.0):
-            far["over" if below["median_ratio"] > 1 else "under"].append(
-                f"{r['reaction']} ({r['exfor']}, {ratio_text(below['median_ratio'])})")
-    lines.append(f"Below the barrier the model misses by more than a factor 3 (median calc/measured of the set, "
+        if below["points"] and abs(below["median_log10"]) > math.log10(3.0):
+            far["over" if below["median_log10"] > 0 else "under"].append(
+                f"{r['reaction']} ({r['exfor']}, {below['median_log10']:+.2f})")
+    lines.append(f"Below the barrier the model misses by more than a factor 3 (median log10(calc/measured) of the set, "
                  f"`{Path(main_path).name}`):\n")
     lines.append(f"- too large: {', '.join(far['over']) or 'none'};")
     lines.append(f"- too small: {', '.join(far['under']) or 'none'}.\n")
@@ -644,8 +759,8 @@ def shift_or_dash(x):
     return "—" if x is None else f"{x:+.1f}"
 
 
-def ratio_or_dash(x):
-    return "—" if x is None else ratio_text(x)
+def log_or_dash(x):
+    return "—" if x is None else f"{x:+.2f}"
 
 
 MISSES_TEXT = """\
@@ -849,13 +964,16 @@ def parse_arguments(argv):
                         help="also the orientation average of deformed nuclei from FILE (default: "
                              "data/oriented-barriers.txt), with each choice of the cross section per orientation; "
                              "the report always has it")
+    parser.add_argument("--calibrate", action="store_true",
+                        help="also write the calibrated capture's fitted parameters and band table to data/ "
+                             "(the headline's fits on every set)")
     output = parser.add_mutually_exclusive_group()
     output.add_argument("--json", action="store_true", help="the figures as JSON on standard output")
     output.add_argument("--write-report", metavar="DIR", nargs="?", const=str(REPORT),
                         help="write DIR/validation.md and DIR/validation/*.png (default DIR: docs)")
     args = parser.parse_args(argv)
-    if args.only and args.write_report:
-        parser.error("--only and --write-report do not go together: the report covers every set")
+    if args.only and (args.write_report or args.calibrate):
+        parser.error("--only goes with neither --write-report nor --calibrate: they cover every set")
     return args
 
 
@@ -869,6 +987,10 @@ def main(argv=None):
             import numpy  # noqa: F401  (the figures need it; --help does not)
         except ImportError:
             raise Failure("numpy was not found (Debian: apt-get install python3-numpy)") from None
+        try:
+            import scipy.optimize  # noqa: F401  (the calibrated capture's fits)
+        except ImportError:
+            raise Failure("scipy was not found (Debian: apt-get install python3-scipy)") from None
         sets = read_sets(args.measured, args.only)
         quenrik4 = _cli.core()
         try:
@@ -880,26 +1002,31 @@ def main(argv=None):
         if oriented_path and not Path(oriented_path).is_file():
             raise BadInput(f"--oriented {oriented_path}: no such file")
         main_results = validate(sets, main_table)
+        headline_oriented = oriented_path or str(ORIENTED)
+        oriented = oriented_results(quenrik4, headline_oriented, masses, sets, main_table)
+        calibrated = calibrated_run(quenrik4, sets, headline_oriented, masses, main_results)
+        if args.calibrate:
+            write_calibration(calibrated)
         if args.json:
             tables = [(args.barriers, main_results)]
             if oriented_path:
-                tables += [(f"{oriented_path} ({choice})", results) for choice, results in
-                           oriented_results(quenrik4, oriented_path, masses, sets, main_table)]
-            sys.stdout.write(json_figures(tables))
+                tables += [(f"{oriented_path} ({choice})", results) for choice, results in oriented]
+            sys.stdout.write(json_figures(tables, headline_models(args.barriers, main_results, oriented, calibrated)))
         elif args.write_report is None:
+            models, lower = headline_models(args.barriers, main_results, oriented, calibrated)
+            sys.stdout.write(headline_summary(models, lower))
             sys.stdout.write(summary_text(args.barriers, main_results))
             if oriented_path:
-                for choice, results in oriented_results(quenrik4, oriented_path, masses, sets, main_table):
+                for choice, results in oriented:
                     sys.stdout.write(f"\n{choice}, orientation average: " + summary_text(oriented_path, results))
         else:
-            oriented = oriented_results(quenrik4, oriented_path, masses, sets, main_table)
             other_results = validate(sets, Table(quenrik4, args.compare, masses))
             folder = Path(args.write_report)
             drawn = draw(args.barriers, main_results, args.compare, other_results, folder / "validation")
             from . import residues
-            write_atomically(folder / "validation.md",
-                             report_text(args.barriers, main_results, args.compare, other_results, args.masses,
-                                         oriented_path, oriented) + "\n" + residues.report(quenrik4, args.masses))
+            capture_report = report_text(args.barriers, main_results, args.compare, other_results, args.masses,
+                                         oriented_path, oriented, calibrated)
+            write_atomically(folder / "validation.md", capture_report + "\n" + residues.report(quenrik4, args.masses))
             print(f"validate: wrote {folder / 'validation.md'} and {len(drawn)} pictures in {folder / 'validation'}",
                   file=sys.stderr)
         sys.stdout.flush()

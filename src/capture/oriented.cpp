@@ -37,16 +37,17 @@ namespace {
 
 // Both Gaussians narrowed by the orientations' variance of B0, to no less
 // than the spread of one barrier's own penetration, hw0 / 2p; a calibration
-// then scales what is left of the widths and moves the whole distribution.
+// then scales what is left of the widths, and the whole distribution moves by
+// shift.
 std::shared_ptr<const detail::ReducedFold> reduced_fold(const CaptureResult& r, double variance,
-                                                        const Calibration& correction) {
+                                                        const Calibration& correction, double shift) {
   const xsection::Widths widths = xsection::widths(r.barrier.B0, stages::split_factor(), r.barrier.hw0);
   const xsection::Distribution base = xsection::barrier_distribution(widths, r.d);
   const double floor = r.barrier.hw0 / xsection::kTwoPi;
   xsection::Distribution dist = xsection::narrowed(base, variance, floor, correction.width_factor);
-  dist.Bs = dist.Bs + correction.shift;
-  dist.Bc1 = dist.Bc1 + correction.shift;
-  dist.Bc2 = dist.Bc2 + correction.shift;
+  dist.Bs = dist.Bs + shift;
+  dist.Bc1 = dist.Bc1 + shift;
+  dist.Bc2 = dist.Bc2 + shift;
   return std::make_shared<const detail::ReducedFold>(dist, r.Rm, r.barrier.hw0);
 }
 
@@ -159,7 +160,9 @@ OrientedCaptureResult average(const Reaction& reaction, std::vector<Orientation>
     std::size_t k = 0;
     for (const Orientation& o : r.orientations) {
       if (!enters(o, distribution)) continue;
-      r.reduced.push_back(reduced_fold(r.empirical[k++], r.barrier_variance, correction));
+      const double shift = correction.compression == 0.0 ? correction.shift
+                                                         : correction.shift + correction.compression * (B0_mean - o.B0);
+      r.reduced.push_back(reduced_fold(r.empirical[k++], r.barrier_variance, correction, shift));
       barrier_sum = barrier_sum + o.weight * r.reduced.back()->mean;
     }
     r.mean_barrier = barrier_sum / r.weight_used;
@@ -190,18 +193,37 @@ OrientedCaptureResult detail::capture_corrected(const Reaction& reaction, std::v
   return average(reaction, std::move(orientations), masses, Distribution::reduced, grid, correction);
 }
 
+namespace {
+
+double orientation_sigma(const OrientedCaptureResult& r, const Orientation& o, std::size_t k, double E) {
+  return r.distribution == Distribution::single ? xsection::wong(E, o.R0, o.B0, o.hw0)
+         : r.reduced.empty()                    ? r.empirical[k].sigma_at(E)
+                                                : stages::fold_sigma(*r.reduced[k], E);
+}
+
+}  // namespace
+
 double OrientedCaptureResult::sigma_at(double E) const {
   if (!stages::positive_energy(E)) return 0.0;
   double sum = 0.0;
   std::size_t k = 0;
   for (const Orientation& o : orientations) {
     if (!enters(o, distribution)) continue;
-    const double sigma = distribution == Distribution::single ? xsection::wong(E, o.R0, o.B0, o.hw0)
-                         : reduced.empty()                    ? empirical[k++].sigma_at(E)
-                                                              : stages::fold_sigma(*reduced[k++], E);
-    sum = sum + o.weight * sigma;
+    sum = sum + o.weight * orientation_sigma(*this, o, k++, E);
   }
   return stages::finite_sigma(sum / weight_used, E);
+}
+
+std::vector<std::pair<double, double>> OrientedCaptureResult::orientation_sigma_at(double E) const {
+  std::vector<std::pair<double, double>> out;
+  std::size_t k = 0;
+  for (const Orientation& o : orientations) {
+    if (!enters(o, distribution)) continue;
+    const double sigma = stages::positive_energy(E) ? orientation_sigma(*this, o, k, E) : 0.0;
+    out.emplace_back(o.weight, stages::finite_sigma(sigma, E));
+    ++k;
+  }
+  return out;
 }
 
 std::vector<double> OrientedCaptureResult::sigma_at(std::span<const double> E) const {

@@ -1,6 +1,7 @@
 // The calibrated orientation average against the reduced one it corrects.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <quenrik4/calibrated.hpp>
@@ -34,10 +35,11 @@ TEST(CaptureCalibrated, NoCorrectionIsTheReducedAverageBitForBit) {
     Reaction reaction;
     CalibrationParameters parameters;
   } cases[] = {
-      {k48Ca238U, {}},                  // the placeholder
-      {k48Ca208Pb, {0.0, 0.0, 100.0}},  // slopes zero above the threshold
-      {k16O238U, {0.3, 0.02, 160.0}},   // z = 84, below the threshold
-      {k48Ca238U, {0.3, 0.02, 187.2}},  // z = 187.16, just below it
+      {k48Ca238U, {}},                       // the placeholder
+      {k48Ca208Pb, {0.0, 0.0, 100.0}},       // slopes zero above the threshold
+      {k16O238U, {0.3, 0.02, 160.0}},        // z = 84, below the threshold
+      {k48Ca238U, {0.3, 0.02, 187.2}},       // z = 187.16, just below it
+      {k48Ca238U, {0.0, 0.0, 187.2, 0.05}},  // a compression, below the threshold
   };
   const std::vector<double> E{150.0, 175.0, 180.05, 190.0, 260.0};
   for (const auto& c : cases) {
@@ -115,6 +117,44 @@ TEST(CaptureCalibrated, WideDistributionsStayFiniteFarAboveTheirLowestBarriers) 
   }
 }
 
+TEST(CaptureCalibrated, CompressionPullsEveryOrientationTowardTheMeanBarrier) {
+  // 48Ca + 238U: z - z0 = 27.16; c = 0.02 pulls each orientation 54 % of the
+  // way to the mean B0, c = 1 all the way (capped). The shifted orientation
+  // is the uncorrected one at E - dB_i, times (E - dB_i)/E.
+  const double excess = quenrik4::coulomb_parameter(k48Ca238U) - 160.0;
+  const auto plain = reduced(k48Ca238U);
+  double B0_mean = 0.0;
+  double weights = 0.0;
+  for (const auto& o : plain.orientations) {
+    if (o.has_barrier() && o.has_pocket()) {
+      B0_mean += o.weight * o.B0;
+      weights += o.weight;
+    }
+  }
+  B0_mean /= weights;
+  for (const double c : {0.02, 1.0}) {
+    const CalibrationParameters parameters{0.01, 0.0, 160.0, c};
+    const double kappa = std::min(1.0, c * excess);
+    EXPECT_DOUBLE_EQ(quenrik4::calibration(k48Ca238U, parameters).compression, kappa);
+    const auto calibrated =
+        quenrik4::capture_calibrated(k48Ca238U, shipped(), masses(), parameters, quenrik4::Grid::none);
+    for (const double E : {178.0, 186.0, 200.0}) {
+      const auto moved = calibrated.orientation_sigma_at(E);
+      std::size_t k = 0;
+      double sum = 0.0;
+      for (const auto& o : plain.orientations) {
+        if (!(o.has_barrier() && o.has_pocket())) continue;
+        const double shifted = E - (0.01 * excess + kappa * (B0_mean - o.B0));
+        const double expected = plain.orientation_sigma_at(shifted)[k].second * shifted / E;
+        EXPECT_NEAR(moved[k].second / expected, 1.0, 1e-9) << c << " " << E << " " << k;
+        sum += moved[k].first * moved[k].second;
+        ++k;
+      }
+      EXPECT_NEAR(sum / weights / calibrated.sigma_at(E), 1.0, 1e-12);
+    }
+  }
+}
+
 TEST(CaptureCalibrated, Refusals) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const struct {
@@ -131,6 +171,8 @@ TEST(CaptureCalibrated, Refusals) {
        {0.0, -0.06, 160.0},
        "The calibration widens the barrier distribution more than fourfold for this reaction"},
       {k48Ca238U, {1e307, 0.0, 0.0}, "The calibration's barrier shift overflows for this reaction"},
+      {k48Ca238U, {0.0, 0.0, 160.0, -0.01}, "The calibration's compression slope must not be negative"},
+      {k48Ca238U, {0.0, 0.0, 160.0, nan}, "The calibration parameters must be finite numbers"},
       {{48, 20, 207, 82}, {0.1, 0.0, 160.0}, "The orientation table lacks this reaction"},
   };
   for (const auto& c : cases) {

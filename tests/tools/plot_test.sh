@@ -90,6 +90,9 @@ if out=$("$tools/plot" --oriented --talk "$run" 2>"$work/stderr"); then
     grep -qF -- "$label" "$run/orientation-barriers.svg" || fail "orientation-barriers.svg lacks '$label'"
   done
   grep -qF 'tip B0 = 81.245 MeV, side B0 = 80.251 MeV' <<<"$out" || fail "plot --oriented did not report the barriers: $out"
+  # --calibrated: the calibrated average, named, with its band shaded.
+  "$tools/plot" --calibrated "$run" >/dev/null 2>"$work/stderr" || fail "plot --calibrated failed: $(cat "$work/stderr")"
+  check_pictures "$run" 900x600 'averaged over orientations (calibrated)' '68 % band: misses on measured systems alike'
 elif grep -qF 'Python module was not found' "$work/stderr"; then
   with_module=0
   echo "note: the quenrik4 Python module is not built; --oriented not tested"

@@ -6,6 +6,7 @@ usage: scan_test.py QUENRIK4 TOOLS_DIR FIXTURE_DIR QUENRIK4_BARRIERS
 
 import csv
 import io
+import math
 import os
 import shutil
 import signal
@@ -458,6 +459,25 @@ class ScanOriented(unittest.TestCase):
         for name in ("B0_minus_5", "B0", "Estar35"):
             self.assertAlmostEqual(float(lead[f"sigma_oriented_{name}_mb"]) / float(lead[f"sigma_{name}_mb"]), 1.0,
                                    places=3)
+
+    def test_the_calibrated_average_with_its_band(self):
+        data = Path(__file__).resolve().parents[2] / "data"
+        done = scan("--oriented", "--distribution", "calibrated", "-", stdin=b"48 20 238 92\n16 8 208 82\n",
+                    barriers=data / "ETF2_SkM.txt", masses=data / "Mexcess.WS4")
+        if b"needs the quenrik4 Python module" in done.stderr:
+            self.skipTest("the quenrik4 Python module is not built")
+        self.assertEqual(done.returncode, 0, done.stderr.decode())
+        self.assertIn(b"orientation average calibrated, parameters", done.stderr)
+        # The band's edges are sigma times 10^-hi and 10^-lo of a line of the band table.
+        lines = [line.split() for line in (data / "calibrated-bands.txt").read_text().splitlines()
+                 if line.strip() and not line.startswith("#")]
+        widths = [float(f[3]) - float(f[2]) for f in lines]
+        for row in rows(done):
+            for name in ("B0_minus_5", "B0", "B0_plus_5"):
+                lo, sigma, hi = (float(row[f"{c}_{name}_mb"]) for c in ("sigma_lo", "sigma_oriented", "sigma_hi"))
+                self.assertTrue(sigma > 0 and lo > 0, row["reaction"])
+                width = math.log10(hi / lo)
+                self.assertTrue(any(abs(width - w) < 1e-6 for w in widths), (row["reaction"], name, width))
 
     def test_a_deformed_target_without_orientation_records_gets_them_generated(self):
         data = Path(__file__).resolve().parents[2] / "data"

@@ -16,7 +16,7 @@ from pathlib import Path
 import numpy as np
 import pytest
 from conftest import run_tool
-from quenrik4 import validate
+from quenrik4 import _calibration, validate
 from quenrik4._measured import DataSet
 
 ROOT = Path(__file__).resolve().parents[2]
@@ -66,15 +66,14 @@ def test_data_made_by_the_model_give_back_the_shift(quenrik4, masses, tmp_path, 
     assert figures["shift_rms_log10"] < 1e-3 and not figures["shift_at_limit"]
     if shift == 0.0:
         for region in figures["regions"].values():
-            assert region["median_ratio"] == pytest.approx(1.0, abs=1e-14)
-            assert region["min_ratio"] == pytest.approx(1.0, abs=1e-14)
-            assert region["max_ratio"] == pytest.approx(1.0, abs=1e-14)
+            for name in ("median_log10", "min_log10", "max_log10"):
+                assert region[name] == pytest.approx(0.0, abs=1e-14)
         assert figures["chi2_per_point"] == pytest.approx(0.0, abs=1e-12)
     else:
         # A barrier misplaced by 1.5 MeV misses by far more below it than above it.
         below, above = (figures["regions"][name]["median_abs_log10"] for name in ("below", "above"))
         assert below > 0.2 and above < below / 3
-        assert (figures["regions"]["below"]["median_ratio"] > 1) == (shift > 0)
+        assert (figures["regions"]["below"]["median_log10"] > 0) == (shift > 0)
 
 
 def test_overall_figures_are_medians_of_the_sets_per_group():
@@ -117,6 +116,36 @@ def test_the_committed_report_is_what_the_tool_makes(quenrik4, tmp_path):
         f"README.md should quote {rows} from docs/validation.md")
 
 
+def test_the_family_figures_are_medians_of_the_sets_medians():
+    class Data:
+        def __init__(self, nuclei):
+            self.nuclei = nuclei
+
+    light, heavy = Data((16, 8, 208, 82)), Data((48, 20, 238, 92))
+    regions = np.array(["below", "below", "below", "above"])
+    entries = [(light, regions, np.array([0.1, 0.3, -0.5, 0.0])), (light, regions, np.array([-0.2, -0.2, 0.9, 0.0])),
+               (light, regions, np.array([1.0, 1.0, 1.0, 0.0])), (heavy, regions[:1], np.array([-2.0]))]
+    figures = _calibration.family_figures(entries)
+    # Per set below: |.| medians 0.3, 0.2, 1.0 and signed 0.1, -0.2, 1.0.
+    assert figures["light"]["below"] == pytest.approx((0.3, 0.1, 3))
+    assert figures["heavy"]["below"] == pytest.approx((2.0, -2.0, 1))
+    assert figures["heavy"]["near"][2] == 0 and np.isnan(figures["heavy"]["near"][0])
+
+
+def test_the_shipped_calibration_is_what_the_fit_makes(quenrik4):
+    """data/calibrated-capture.txt and data/calibrated-bands.txt from the committed sets (tools/validate
+    --calibrate writes them): parameters to 1e-3 relative, bands to 0.005 in log10."""
+    main = validate.validate(validate.read_sets(validate.MEASURED),
+                             validate.Table(quenrik4, validate.BARRIERS, quenrik4.MassTable(str(validate.MASSES))))
+    made = validate.calibrated_run(quenrik4, [r["data"] for r in main], validate.ORIENTED,
+                                   quenrik4.MassTable(str(validate.MASSES)), main)
+    shipped = _calibration.read_parameters()
+    assert made["parameters"] == pytest.approx((shipped["shift_slope"], shipped["compression_slope"]), rel=1e-3)
+    bands = _calibration.read_bands()
+    for key, (lo, hi, _) in made["bands"].items():
+        assert bands[key] == pytest.approx((lo, hi), abs=0.005), key
+
+
 def test_reactions_without_a_usable_record_are_named_not_fatal(quenrik4, tmp_path):
     measured = tmp_path / "measured"
     measured.mkdir()
@@ -157,7 +186,7 @@ GOOD = HEADER.format(reaction="48Ca + 208Pb", nuclei="48 20 208 82", target="sph
     (GOOD.replace("48 20 208 82", "48 20 208 120"), [], "x.dat: charge number Z2 = 120 is outside the element table"),
     (GOOD, ["--only", "40Ca+48Ca"], "--only 40Ca+48Ca: no measured set of that reaction in"),
     (GOOD, ["--barriers", "/nonexistent/table.txt"], "--barriers /nonexistent/table.txt: no such file"),
-    (GOOD, ["--only", "48Ca+208Pb", "--write-report", "docs"], "--only and --write-report do not go together"),
+    (GOOD, ["--only", "48Ca+208Pb", "--write-report", "docs"], "--only goes with neither --write-report nor --calibrate"),
 ])
 def test_bad_data_sets_are_refused_in_one_line_with_status_2(tmp_path, text, arguments, message):
     if "element table" in message:

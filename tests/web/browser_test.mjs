@@ -285,12 +285,23 @@ await check('a reaction the tables lack: the generator\'s record and orientation
   await absent.close();
 });
 
+await check('the 68 % band around a light system\'s orientation average, with what it means', async () => {
+  const light = await open('?reaction=16O+208Pb');
+  await light.waitForSelector('#sigma-plot path.band', { timeout: 120000 });
+  assert.match(await light.textContent('#sigma-plot .legend'), /16O\+208Pb, 68 % band/);
+  assert.match(await light.textContent('#band-caption'), /^Shaded: the 68 % band.*not a propagated error/);
+  await light.close();
+});
+
 await check('the orientation average beside the program\'s curve: shipped orientations, and none for spherical nuclei', async () => {
   const deformed = await open('?reaction=48Ca+238U');
   await deformed.waitForSelector('#sigma-plot path.dashed');
   assert.match(await deformed.textContent('#oriented-note'), /^Dashed: the orientation average \(32 orientations.*oriented-barriers\.txt.*Solid: the program's/);
   const legend = await deformed.textContent('#sigma-plot .legend');
   assert.match(legend, /48Ca\+238U, spherical barrier/);
+  // z = 187, above the calibration's threshold: the band belongs to a curve the page does not draw.
+  assert.equal(await deformed.$('#sigma-plot path.band'), null);
+  assert.match(await deformed.textContent('#band-caption'), /no band: for this heavy system/);
   assert.match(legend, /48Ca\+238U, orientation average/);
   const { rows } = await csvRows(deformed, '48Ca_238U.csv');
   // Far above the barrier every orientation captures alike; below it the
