@@ -55,3 +55,16 @@ def write_atomically(path, text):
     except BaseException:
         partial.unlink(missing_ok=True)
         raise
+
+
+def exit_status(program, action):
+    """0 after action(), else its one line on standard error and 2 (bad input) or 1."""
+    try:
+        action()
+    except BadInput as error:
+        print(f"{program}: {error}", file=sys.stderr)
+        return 2
+    except Failure as error:
+        print(f"{program}: {error}", file=sys.stderr)
+        return 1
+    return 0

@@ -348,15 +348,20 @@ class MassTable:
         raise BadInput(where, number, f"excitation energy needs the mass table: {message}")
 
 
-def convert(sub, plan, header, masses):
-    """Rows (Ecm, sigma, d_sigma, d_E or None) and the header lines of one set."""
+def cross_section_of(sub, plan):
+    """The subentry's name, heading line, process, REACTION line and both nuclei
+    (A, Z, symbol) of a cross section (SIG); anything else is refused."""
     name = sub.name
-    heading_line = sub.data.heading_line
     target, beam, process, quantity, rline = reaction_code(sub, plan["pointer"])
     if quantity != "SIG":
         raise BadInput(name, rline, f"quantity '{quantity}' is not a cross section (SIG)")
-    A2, Z2, S2 = nucleus(target, name, rline)
-    A1, Z1, S1 = nucleus(beam, name, rline)
+    heavy = nucleus(target, name, rline)
+    return name, sub.data.heading_line, process, rline, nucleus(beam, name, rline), heavy
+
+
+def convert(sub, plan, header, masses):
+    """Rows (Ecm, sigma, d_sigma, d_E or None) and the header lines of one set."""
+    name, heading_line, process, rline, (A1, Z1, S1), (A2, Z2, S2) = cross_section_of(sub, plan)
     p = plan["pointer"]
     col = {h: Column(sub, header, h, p) for h in (
         "EN", "EN-CM", "EN-MIN", "EN-MAX", "EN-CM-MIN", "EN-CM-MAX", "EN-ERR", "EN-CM-ERR",
@@ -555,13 +560,7 @@ def excitation_column(sub, header, pointer):
 def convert_residue(sub, plan, header, masses):
     """Points (E as given, d_E, Ecm, E*, sigma, d_sigma up, down, '<' or '=',
     authors' E*) and the header lines of one evaporation-residue channel."""
-    name = sub.name
-    heading_line = sub.data.heading_line
-    target, beam, process, quantity, rline = reaction_code(sub, plan["pointer"])
-    if quantity != "SIG":
-        raise BadInput(name, rline, f"quantity '{quantity}' is not a cross section (SIG)")
-    A2, Z2, S2 = nucleus(target, name, rline)
-    A1, Z1, S1 = nucleus(beam, name, rline)
+    name, heading_line, process, rline, (A1, Z1, S1), (A2, Z2, S2) = cross_section_of(sub, plan)
     label, counts = channel(process, name, rline)
     A_cn, Z_cn = A1 + A2, Z1 + Z2
     A_res = A_cn - sum(EJECTILES[p][0] * k for p, k in counts.items())

@@ -615,22 +615,9 @@ def scan_text(reactions, energies, masses=None):
     return "\n".join(lines) + "\n"
 
 
-def exit_status(program, action):
-    """0 after action(), else its one line on standard error and 2 (bad input) or 1."""
-    try:
-        action()
-    except BadInput as error:
-        print(f"{program}: {error}", file=sys.stderr)
-        return 2
-    except Failure as error:
-        print(f"{program}: {error}", file=sys.stderr)
-        return 1
-    return 0
-
-
 def scan(reactions, energies, masses=None):
     """scan --er: the CSV on standard output; 2 and one line when a reaction is refused."""
-    return exit_status("scan", lambda: sys.stdout.write(scan_text(reactions, energies, masses)))
+    return _cli.exit_status("scan", lambda: sys.stdout.write(scan_text(reactions, energies, masses)))
 
 
 PLOT_USAGE = """usage: tools/plot --er [--output PREFIX] [--estar-range LO:HI] REACTION
@@ -684,7 +671,7 @@ def plot(argv):
         sys.stdout.write(PLOT_USAGE)
         return 0
     args = plot_arguments(argv)
-    return exit_status("plot", lambda: draw(args))
+    return _cli.exit_status("plot", lambda: draw(args))
 
 
 def draw(args):
@@ -785,7 +772,7 @@ def parse_arguments(argv):
 
 def main(argv=None):
     args = parse_arguments(argv)
-    return exit_status("residues", lambda: study_and_write(args))
+    return _cli.exit_status("residues", lambda: study_and_write(args))
 
 
 def study_and_write(args):

@@ -979,64 +979,60 @@ def parse_arguments(argv):
 
 def main(argv=None):
     args = parse_arguments(argv)
+    return _cli.exit_status("validate", lambda: run(args))
+
+
+def run(args):
+    for name in ("barriers", "compare", "masses"):
+        if not Path(getattr(args, name)).is_file():
+            raise BadInput(f"--{name} {getattr(args, name)}: no such file")
     try:
-        for name in ("barriers", "compare", "masses"):
-            if not Path(getattr(args, name)).is_file():
-                raise BadInput(f"--{name} {getattr(args, name)}: no such file")
-        try:
-            import numpy  # noqa: F401  (the figures need it; --help does not)
-        except ImportError:
-            raise Failure("numpy was not found (Debian: apt-get install python3-numpy)") from None
-        try:
-            import scipy.optimize  # noqa: F401  (the calibrated capture's fits)
-        except ImportError:
-            raise Failure("scipy was not found (Debian: apt-get install python3-scipy)") from None
-        sets = read_sets(args.measured, args.only)
-        quenrik4 = _cli.core()
-        try:
-            masses = quenrik4.MassTable(args.masses)
-        except quenrik4.CaptureError as error:
-            raise BadInput(str(error).strip()) from None
-        main_table = Table(quenrik4, args.barriers, masses)
-        oriented_path = args.oriented or (str(ORIENTED) if args.write_report is not None else None)
-        if oriented_path and not Path(oriented_path).is_file():
-            raise BadInput(f"--oriented {oriented_path}: no such file")
-        main_results = validate(sets, main_table)
-        headline_oriented = oriented_path or str(ORIENTED)
-        oriented = oriented_results(quenrik4, headline_oriented, masses, sets, main_table)
-        calibrated = calibrated_run(quenrik4, sets, headline_oriented, masses, main_results)
-        if args.calibrate:
-            write_calibration(calibrated)
-        if args.json:
-            tables = [(args.barriers, main_results)]
-            if oriented_path:
-                tables += [(f"{oriented_path} ({choice})", results) for choice, results in oriented]
-            sys.stdout.write(json_figures(tables, headline_models(args.barriers, main_results, oriented, calibrated)))
-        elif args.write_report is None:
-            models, lower = headline_models(args.barriers, main_results, oriented, calibrated)
-            sys.stdout.write(headline_summary(models, lower))
-            sys.stdout.write(summary_text(args.barriers, main_results))
-            if oriented_path:
-                for choice, results in oriented:
-                    sys.stdout.write(f"\n{choice}, orientation average: " + summary_text(oriented_path, results))
-        else:
-            other_results = validate(sets, Table(quenrik4, args.compare, masses))
-            folder = Path(args.write_report)
-            drawn = draw(args.barriers, main_results, args.compare, other_results, folder / "validation")
-            from . import residues
-            capture_report = report_text(args.barriers, main_results, args.compare, other_results, args.masses,
-                                         oriented_path, oriented, calibrated)
-            write_atomically(folder / "validation.md", capture_report + "\n" + residues.report(quenrik4, args.masses))
-            print(f"validate: wrote {folder / 'validation.md'} and {len(drawn)} pictures in {folder / 'validation'}",
-                  file=sys.stderr)
-        sys.stdout.flush()
-    except BadInput as error:
-        print(f"validate: {error}", file=sys.stderr)
-        return 2
-    except Failure as error:
-        print(f"validate: {error}", file=sys.stderr)
-        return 1
-    return 0
+        import numpy  # noqa: F401  (the figures need it; --help does not)
+    except ImportError:
+        raise Failure("numpy was not found (Debian: apt-get install python3-numpy)") from None
+    try:
+        import scipy.optimize  # noqa: F401  (the calibrated capture's fits)
+    except ImportError:
+        raise Failure("scipy was not found (Debian: apt-get install python3-scipy)") from None
+    sets = read_sets(args.measured, args.only)
+    quenrik4 = _cli.core()
+    try:
+        masses = quenrik4.MassTable(args.masses)
+    except quenrik4.CaptureError as error:
+        raise BadInput(str(error).strip()) from None
+    main_table = Table(quenrik4, args.barriers, masses)
+    oriented_path = args.oriented or (str(ORIENTED) if args.write_report is not None else None)
+    if oriented_path and not Path(oriented_path).is_file():
+        raise BadInput(f"--oriented {oriented_path}: no such file")
+    main_results = validate(sets, main_table)
+    headline_oriented = oriented_path or str(ORIENTED)
+    oriented = oriented_results(quenrik4, headline_oriented, masses, sets, main_table)
+    calibrated = calibrated_run(quenrik4, sets, headline_oriented, masses, main_results)
+    if args.calibrate:
+        write_calibration(calibrated)
+    if args.json:
+        tables = [(args.barriers, main_results)]
+        if oriented_path:
+            tables += [(f"{oriented_path} ({choice})", results) for choice, results in oriented]
+        sys.stdout.write(json_figures(tables, headline_models(args.barriers, main_results, oriented, calibrated)))
+    elif args.write_report is None:
+        models, lower = headline_models(args.barriers, main_results, oriented, calibrated)
+        sys.stdout.write(headline_summary(models, lower))
+        sys.stdout.write(summary_text(args.barriers, main_results))
+        if oriented_path:
+            for choice, results in oriented:
+                sys.stdout.write(f"\n{choice}, orientation average: " + summary_text(oriented_path, results))
+    else:
+        other_results = validate(sets, Table(quenrik4, args.compare, masses))
+        folder = Path(args.write_report)
+        drawn = draw(args.barriers, main_results, args.compare, other_results, folder / "validation")
+        from . import residues
+        capture_report = report_text(args.barriers, main_results, args.compare, other_results, args.masses,
+                                     oriented_path, oriented, calibrated)
+        write_atomically(folder / "validation.md", capture_report + "\n" + residues.report(quenrik4, args.masses))
+        print(f"validate: wrote {folder / 'validation.md'} and {len(drawn)} pictures in {folder / 'validation'}",
+              file=sys.stderr)
+    sys.stdout.flush()
 
 
 if __name__ == "__main__":
