@@ -240,7 +240,7 @@ async function compute() {
     if (ownValues()) return compute();
   }
   const texts = fieldTexts();
-  const check = checkBarrier(texts, reaction);
+  const check = checkBarrier(texts, reaction, (r, p) => engine.checkBarrier(r, p));
   for (const key of KEYS) say(key, check.errors[key]);
   updatePocketNote();
   if (!check.ok) {

@@ -115,6 +115,13 @@ export class Engine {
     );
   }
 
+  // "" when the typed barrier passes the library's plausibility limits, else
+  // the library's one line, which names the value that fails first.
+  checkBarrier(r, p) {
+    const args = [r.A1, r.Z1, r.A2, r.Z2, p.R0, p.B0, p.hw0, p.Bcap];
+    return this.m.UTF8ToString(this.m.ccall('q4_check_barrier', 'number', Array(8).fill('number'), args));
+  }
+
   capture(r, p) {
     const args = [r.A1, r.Z1, r.A2, r.Z2, p.R0, p.B0, p.hw0, p.Bcap];
     const result = this.json(this.m.ccall('q4_capture', 'number', Array(8).fill('number'), args));

@@ -12,9 +12,12 @@ export const BARRIER_FIELDS = [
   { key: 'Bcap', label: 'Bcap', unit: 'MeV', what: 'capture-pocket depth' },
 ];
 
-// The plausibility limits of the tools: hw0 within 1 to 8 MeV, R0 within 0.8
-// to 1.4 of 1.2 (A1^1/3 + A2^1/3) fm; B0 positive; a pocket (Bcap > 0).
-export function checkBarrier(texts, reaction) {
+// The fields' own words (empty, not a number, the table's sign of hw0), then
+// the library's judgement: judge(reaction, parameters) gives its plausibility
+// line (hw0 within 1 to 8 MeV, R0 within 0.8 to 1.4 of 1.2 (A1^1/3 + A2^1/3) fm,
+// B0 above 0, a pocket above 0 and no deeper than B0), or "" when they pass. The
+// line begins with the value it names, which puts it beside that field.
+export function checkBarrier(texts, reaction, judge) {
   const errors = {};
   const values = {};
   for (const { key, label, unit } of BARRIER_FIELDS) {
@@ -23,24 +26,15 @@ export function checkBarrier(texts, reaction) {
     else if (!NUMBER.test(text)) errors[key] = `${label}: "${text}" is not a number.`;
     else values[key] = { text, value: Number(text) };
   }
-  if (values.R0 && reaction) {
-    const scale = 1.2 * (Math.cbrt(reaction.A1) + Math.cbrt(reaction.A2));
-    const ratio = values.R0.value / scale;
-    if (!(ratio >= 0.8 && ratio <= 1.4)) {
-      errors.R0 = `R0 = ${values.R0.text} fm is implausible here: it should lie between ${(0.8 * scale).toFixed(2)} and ${(1.4 * scale).toFixed(2)} fm (0.8 to 1.4 × 1.2 (A1^⅓ + A2^⅓) fm).`;
-    }
-  }
-  if (values.B0 && !(values.B0.value > 0)) errors.B0 = 'B0 is the height of a barrier: it must be above 0 MeV.';
   if (values.hw0 && values.hw0.value < 0 && -values.hw0.value >= 1 && -values.hw0.value <= 8) {
     errors.hw0 = `ħω0 is positive: the barrier table's seventh column holds −ħω0, so type ${values.hw0.text.replace('-', '')} for ${values.hw0.text} there.`;
-  } else if (values.hw0 && !(values.hw0.value >= 1 && values.hw0.value <= 8)) {
-    errors.hw0 = `ħω0 = ${values.hw0.text} MeV is outside the plausible 1 to 8 MeV.`;
   }
-  if (values.Bcap && !(values.Bcap.value > 0)) {
-    errors.Bcap = 'No capture pocket: with Bcap ≤ 0 MeV the barrier has nothing inside to capture into. Bcap must be above 0 MeV.';
-  }
-  if (values.Bcap && values.B0 && values.Bcap.value > values.B0.value) {
-    errors.Bcap = `The pocket cannot be deeper (${values.Bcap.text} MeV) than the barrier is high (B0 = ${values.B0.text} MeV).`;
+  if (Object.keys(errors).length === 0 && reaction) {
+    const line = judge(reaction, Object.fromEntries(BARRIER_FIELDS.map(({ key }) => [key, values[key].value])));
+    if (line) {
+      const named = /^(R0|B0|hw0|Bcap) = /.exec(line);
+      errors[named ? named[1] : 'R0'] = `${line.replace(/^hw0\b/, 'ħω0')}.`;
+    }
   }
   return { values, errors, ok: Object.keys(errors).length === 0 };
 }

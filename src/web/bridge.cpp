@@ -182,6 +182,14 @@ EMSCRIPTEN_KEEPALIVE const char* q4_parse_reaction(const char* text) {
   return o.c_str();
 }
 
+// The library's judgement of typed barrier parameters with the tools'
+// plausibility limits: "" when they pass, else its one line.
+EMSCRIPTEN_KEEPALIVE const char* q4_check_barrier(double A1, double Z1, double A2, double Z2, double R0, double B0,
+                                                  double hw0, double Bcap) {
+  g_text = quenrik4::check_barrier({A1, Z1, A2, Z2}, {R0, B0, hw0, Bcap}, quenrik4::BarrierCheck::plausibility);
+  return g_text.c_str();
+}
+
 // One run of the program in `folder`: the console input from console.in, the
 // console output and standard error into console.out and console.err; the
 // tables and result files are the program's own names in that folder. Returns
