@@ -331,7 +331,8 @@ function show() {
   rows.push(['g', 'width factor', f3(r.g), '']);
   rows.push(['⟨B⟩', 'average barrier height', f3(r.average_barrier), 'MeV']);
   rows.push(['V<sub>Bass</sub>', 'Bass barrier (1974)', f3(r.VBass), 'MeV']);
-  rows.push(['E*(V<sub>Bass</sub>)', 'excitation energy at E = V<sub>Bass</sub>', f3(r.Ex_VBass), 'MeV']);
+  const belowThreshold = r.Ex_VBass_negative ? ': negative, the Bass barrier lies below the threshold of fusion' : '';
+  rows.push(['E*(V<sub>Bass</sub>)', `excitation energy at E = V<sub>Bass</sub>${belowThreshold}`, f3(r.Ex_VBass), 'MeV']);
   const body = $('figures').tBodies[0];
   body.replaceChildren();
   for (const [symbol, what, value, unit] of rows) {

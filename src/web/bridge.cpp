@@ -293,6 +293,7 @@ EMSCRIPTEN_KEEPALIVE const char* q4_capture(double A1, double Z1, double A2, dou
   field(o, "average_barrier", r.average_barrier);
   field(o, "VBass", r.VBass);
   field(o, "Ex_VBass", r.Ex_VBass);
+  field(o, "Ex_VBass_negative", r.Ex_VBass_negative() ? 1.0 : 0.0);
   array(o, "energies", r.energies);
   array(o, "sigma", r.sigma);
   array(o, "B", r.B);

@@ -336,6 +336,13 @@ await check('a shared link opens with its reaction and typed barrier computed', 
   await typed.close();
 });
 
+await check('a negative E* at the Bass barrier is said beside it', async () => {
+  const page = await open('?reaction=86Kr+208Pb&R0=12.5&B0=330&hw0=4&Bcap=10');
+  await page.waitForSelector('#results', { state: 'visible', timeout: 30000 });
+  assert.match(await page.textContent('#figures'), /E = VBass: negative, the Bass barrier lies below the threshold of fusion/);
+  await page.close();
+});
+
 await check('bad input gets its message beside the field and no stale result', async () => {
   const BAD = [
     // [field, text, words of the message]
