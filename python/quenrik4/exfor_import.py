@@ -557,6 +557,24 @@ def excitation_column(sub, header, pointer):
     return []
 
 
+# The families the superheavy residues are judged in: hot fusion, a projectile
+# from calcium on an actinide; cold fusion, lead or bismuth taken to Z >= 98;
+# the rest (lighter projectiles on actinides, targets below lead, radium) apart.
+HOT_TARGET_Z, HOT_PROJECTILE_Z = 89, 20
+COLD_TARGETS_Z, COLD_COMPOUND_Z = (82, 83), 98
+
+
+def residue_family(Z1, Z2):
+    """The family of a residue reaction, its first word the key: named by the
+    heavier partner, the target but in inverse kinematics."""
+    lighter, heavier = sorted((Z1, Z2))
+    if heavier >= HOT_TARGET_Z and lighter >= HOT_PROJECTILE_Z:
+        return "hot (actinide target, projectile from calcium up)"
+    if heavier in COLD_TARGETS_Z and Z1 + Z2 >= COLD_COMPOUND_Z:
+        return "cold (lead or bismuth target)"
+    return "other (a projectile below calcium on an actinide, or a target neither actinide nor lead or bismuth)"
+
+
 def convert_residue(sub, plan, header, masses):
     """Points (E as given, d_E, Ecm, E*, sigma, d_sigma up, down, '<' or '=',
     authors' E*) and the header lines of one evaporation-residue channel."""
@@ -684,10 +702,7 @@ def convert_residue(sub, plan, header, masses):
     if no_value:
         caveats.append(f"{no_value} line(s) with no value for this reaction left out")
     caveats += plan["caveats"]
-    # Named by the heavier partner, the target but in inverse kinematics.
-    heavier = max(Z1, Z2)
-    family = "cold (lead or bismuth target)" if heavier in (82, 83) else \
-        "hot (actinide target)" if heavier >= 88 else "other"
+    family = residue_family(Z1, Z2)
     head = [
         f"reaction: {A1}{S1} + {A2}{S2}",
         f"nuclei: {A1} {Z1} {A2} {Z2}",

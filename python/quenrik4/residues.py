@@ -8,15 +8,18 @@ to 126 and whose channel is xn (x = 1..6), computes each reaction's residue
 cross sections once with P_CN left out (sigma_cap times the survival, per
 point and on an E* grid), and fits c, xi and Delta of
 P_CN = P0 / (1 + exp((E*_Bass - E*) / Delta)), P0 = 1 / (1 + exp(c (x_eff - xi)))
-by least squares in log10 sigma: a measured point adds log10(calc/measured),
-an upper limit only the part of log10(calc/limit) above zero. Each point is
-compared at the authors' E* where its set gives one, else at the E* converted
-from the beam energy. Prints the fitted values and the leave-one-reaction-out
-figures per family.
+to the reactions of hot fusion (Z >= 20 on Z >= 89) and cold fusion (lead,
+bismuth) by least squares in log10 sigma, quadratic within a factor 10 and
+linear beyond: a measured point adds log10(calc/measured), an upper limit only
+the part of log10(calc/limit) above zero. Each point is compared at the
+authors' E* where its set gives one, else at the E* converted from the beam
+energy. Prints the fitted values and the leave-one-reaction-out figures per
+family (hot, cold, other: the families of the sets' headers).
 
   --capture MODEL  reduced: the orientation average (data/oriented-barriers.txt);
                    calibrated: that average calibrated for heavy systems
-                   (default: reduced)
+                   (default: both, the one with the smaller leave-one-out
+                   medians of hot and cold fusion written)
   --write FILE     write the fitted parameters to FILE (the shipped ones:
                    data/residues-parameters.txt)
 
@@ -61,6 +64,14 @@ START = {"c": 136.5, "xi": 0.79, "Delta": 4.0}
 DAMPING_SCALE = 5.48
 DAMPING_SCALES = (5.48, 8.22, 10.96, 16.44)
 BOUNDS = ((0.0, 0.5, 0.3), (2000.0, 1.5, 30.0))
+# The fit learns from hot and cold fusion alone, the families the model is
+# judged by: for the light projectiles P0 is 1 and their misses are the
+# survival's, which P_CN cannot mend. Its loss is quadratic within a factor
+# LOSS_SCALE (in log10) and linear beyond (scipy's soft_l1): a handful of
+# points missed by five to eight decades (beam energies quoted before the
+# target, the survival's fall at high E*) would otherwise steer c, xi and Delta.
+FIT_FAMILIES = ("hot", "cold")
+LOSS, LOSS_SCALE = "soft_l1", 1.0
 Z_RANGE = (98, 126)
 CHANNELS = range(1, 7)
 # The channels' maxima are sought on a grid of E* from MAXIMUM_LOW to this
@@ -264,7 +275,7 @@ def fit(reactions, start=START):
         return residuals(dict(zip(NAMES, x)), reactions)
 
     x0 = np.clip([start[name] for name in NAMES], BOUNDS[0], BOUNDS[1])
-    found = least_squares(function, x0, bounds=BOUNDS, x_scale="jac", method="trf")
+    found = least_squares(function, x0, bounds=BOUNDS, x_scale="jac", method="trf", loss=LOSS, f_scale=LOSS_SCALE)
     return dict(zip(NAMES, (float(v) for v in found.x)), cost=float(found.cost))
 
 
@@ -375,48 +386,65 @@ class Study:
         if not self.reactions:
             raise BadInput(f"{measured}: no xn set of a compound nucleus with Z {Z_RANGE[0]}-{Z_RANGE[1]}")
         profiles = {d: [r for r in reactions if r.key in keys] for d, (reactions, _) in profiles.items()}
-        everyone = range(len(self.reactions))
-        others = [[j for j in everyone if j != i] for i in everyone]
-        self.fitted = dict(fit(self.reactions), damping_scale=DAMPING_SCALE)
+        learners = [j for j, r in enumerate(self.reactions) if r.family in FIT_FAMILIES]
+        if not learners:
+            raise BadInput(f"{measured}: no xn set of the families the fit learns from ({', '.join(FIT_FAMILIES)})")
+        others = [[j for j in learners if j != i] for i in range(len(self.reactions))]
+        self.fitted = dict(fit([self.reactions[j] for j in learners]), damping_scale=DAMPING_SCALE)
         self.loo = Judgement(self.reactions, lambda i: fit([self.reactions[j] for j in others[i]], self.fitted))
         self.in_sample = Judgement(self.reactions, lambda i: self.fitted)
         self.start = Judgement(self.reactions, lambda i: START)
-        starts = {d: fit(reactions) for d, reactions in profiles.items()}
-        self.damped = fit_damped(profiles, everyone, starts)
+        starts = {d: fit([reactions[j] for j in learners]) for d, reactions in profiles.items()}
+        self.damped = fit_damped(profiles, learners, starts)
         self.damped_loo = Judgement(self.reactions, lambda i: fit_damped(profiles, others[i], starts), profiles)
         self.damped_in_sample = Judgement(self.reactions, lambda i: self.damped, profiles)
         self.chosen, self.chosen_loo = ((self.damped, self.damped_loo) if self.damped_wins()
                                         else (self.fitted, self.loo))
 
     def damped_wins(self):
-        """Whether the damping scale's leave-one-out medians (maxima and all points, hot and cold added) are
-        the smaller."""
-        def total(judgement):
-            return sum(judgement.figures(f)[k][0] or 0.0 for f in ("hot", "cold") for k in ("maxima", "points"))
+        """Whether the damping scale's leave-one-out medians are the smaller."""
         return total(self.damped_loo) < total(self.loo)
 
     def families(self):
         return [f for f in ("hot", "cold", "other") if any(r.family == f for r in self.reactions)]
 
-    def counts(self):
-        points = sum(len(r.x) for r in self.reactions)
-        limits = sum(int(np.count_nonzero(r.upper)) for r in self.reactions)
-        return points, limits, sum(len(r.sets) for r in self.reactions)
+    def counts(self, families=None):
+        chosen = [r for r in self.reactions if families is None or r.family in families]
+        points = sum(len(r.x) for r in chosen)
+        limits = sum(int(np.count_nonzero(r.upper)) for r in chosen)
+        return points, limits, sum(len(r.sets) for r in chosen)
+
+    def learning_counts(self):
+        return self.counts(FIT_FAMILIES)
 
 
-def parameters_text(study, command):
-    points, limits, sets = study.counts()
+def total(judgement):
+    """The leave-one-out medians of maxima and all points of hot and cold fusion, added: what decides
+    between two models."""
+    return sum(judgement.figures(f)[k][0] or 0.0 for f in FIT_FAMILIES for k in ("maxima", "points"))
+
+
+def compare_captures(quenrik4, masses=None, measured=MEASURED, captures=CAPTURES):
+    """{capture: Study} and the capture whose chosen model has the smaller leave-one-out medians."""
+    studies = {capture: Study(Tables(quenrik4, capture, masses), measured) for capture in captures}
+    return studies, min(studies, key=lambda capture: total(studies[capture].chosen_loo))
+
+
+def parameters_text(studies, capture, command):
+    study = studies[capture]
+    points, limits, sets = study.learning_counts()
     lines = [
         "# The fusion probability of the evaporation residues, P_CN = P0 / (1 + exp((E*_Bass - E*) / Delta)),",
-        "# P0 = 1 / (1 + exp(c (x_eff - xi))), Delta in MeV: least squares in log10 sigma (upper limits one-sided)",
-        f"# over {points} points ({limits} upper limits) of {sets} xn sets of {len(study.reactions)} reactions in",
-        f"# data/measured/residues (compound nuclei Z {Z_RANGE[0]}-{Z_RANGE[1]}), at the authors' E* where a set gives it;",
-        f"# capture: {study.tables.description().replace('`', '')}; survival as docs/model.md gives it, the",
-        f"# scale of its damping energy fixed at {DAMPING_SCALE} MeV or chosen from {', '.join(map(str, DAMPING_SCALES))}"
-        " by the",
-        "# same least squares, whichever has the smaller leave-one-reaction-out medians (docs/validation.md).",
+        "# P0 = 1 / (1 + exp(c (x_eff - xi))), Delta in MeV: least squares in log10 sigma, quadratic within a",
+        f"# factor 10 and linear beyond (soft_l1), upper limits one-sided, over the {points} points ({limits} upper",
+        f"# limits) of the {sets} xn sets of hot and cold fusion in data/measured/residues (compound nuclei",
+        f"# Z {Z_RANGE[0]}-{Z_RANGE[1]}), at the authors' E* where a set gives it; capture: "
+        f"{study.tables.description().replace('`', '')},",
+        f"# of {', '.join(studies)} the one with the smaller leave-one-reaction-out medians; survival as",
+        f"# docs/model.md gives it, the scale of its damping energy fixed at {DAMPING_SCALE} MeV or chosen from",
+        f"# {', '.join(map(str, DAMPING_SCALES))} by the same fit, whichever has the smaller medians (docs/validation.md).",
         f"# Made by: {command}",
-        f"capture {study.tables.capture}",
+        f"capture {capture}",
     ]
     lines += [f"{name} {study.chosen[name]:.6g}" for name in NAMES + ("damping_scale",)]
     return "\n".join(lines) + "\n"
@@ -429,22 +457,34 @@ def number(x, digits=2):
     return "—" if x is None else f"{x:.{digits}f}"
 
 
-def figures_text(study):
+def judgement_rows(study, named):
     out = []
-    add = out.append
-    add("| parameters | family | maxima: median \\|log10\\| | rms | N | all points: median \\|log10\\| | rms | N "
-        "| upper limits exceeded |")
-    add("| --- | --- | ---: | ---: | ---: | ---: | ---: | ---: | ---: |")
-    for name, judgement in (("fitted, leave one reaction out", study.loo),
-                            ("fitted on all (in sample)", study.in_sample),
-                            ("with the damping scale, leave one reaction out", study.damped_loo),
-                            ("with the damping scale, on all (in sample)", study.damped_in_sample),
-                            ("starting values", study.start)):
+    for name, judgement in named:
         for family in study.families():
             f = judgement.figures(family)
             over, total = judgement.limits_exceeded(family)
-            add(f"| {name} | {family} | {number(f['maxima'][0])} | {number(f['maxima'][1])} | {f['maxima'][2]} | "
-                f"{number(f['points'][0])} | {number(f['points'][1])} | {f['points'][2]} | {over} of {total} |")
+            out.append(f"| {name} | {family} | {number(f['maxima'][0])} | {number(f['maxima'][1])} | "
+                       f"{f['maxima'][2]} | {number(f['points'][0])} | {number(f['points'][1])} | "
+                       f"{f['points'][2]} | {over} of {total} |")
+    return out
+
+
+def figures_text(study, rivals=()):
+    """The table of figures: every model of the study, the leave-one-out rows of the rival captures' studies,
+    and the best constant."""
+    out = ["| parameters | family | maxima: median \\|log10\\| | rms | N | all points: median \\|log10\\| | rms | N "
+           "| upper limits exceeded |",
+           "| --- | --- | ---: | ---: | ---: | ---: | ---: | ---: | ---: |"]
+    out += judgement_rows(study, (("fitted, leave one reaction out", study.loo),
+                                  ("fitted on all (in sample)", study.in_sample),
+                                  ("with the damping scale, leave one reaction out", study.damped_loo),
+                                  ("with the damping scale, on all (in sample)", study.damped_in_sample),
+                                  ("starting values", study.start)))
+    for rival in rivals:
+        capture = f"{rival.tables.capture} capture"
+        out += judgement_rows(rival, ((f"{capture}: fitted, leave one reaction out", rival.loo),
+                                      (f"{capture}: with the damping scale, leave one reaction out",
+                                       rival.damped_loo)))
     for family in study.families():
         points, peaks = study.loo.family_misses(family)
         measured = [r.log_sigma[~r.upper] for r in study.reactions if r.family == family]
@@ -452,8 +492,8 @@ def figures_text(study):
                        for _, m, _, _, _ in rows]
         k_points, m_points = best_constant(np.concatenate(measured))
         k_peaks, m_peaks = best_constant(peak_values)
-        add(f"| best constant | {family} | {number(m_peaks)} ({10 ** k_peaks:.3g} pb) | | {len(peak_values)} | "
-            f"{number(m_points)} ({10 ** k_points:.3g} pb) | | {len(points)} | |")
+        out.append(f"| best constant | {family} | {number(m_peaks)} ({10 ** k_peaks:.3g} pb) | | {len(peak_values)} | "
+                   f"{number(m_points)} ({10 ** k_points:.3g} pb) | | {len(points)} | |")
     return out
 
 
@@ -505,25 +545,38 @@ def reactions_text(study):
     return out
 
 
-def report_section(study):
-    """The evaporation-residue section of docs/validation.md."""
+def report_section(study, rivals=()):
+    """The evaporation-residue section of docs/validation.md: the study of the shipped capture in full, the
+    leave-one-out figures of the rival captures' studies beside it."""
     points, limits, sets = study.counts()
+    learning = study.learning_counts()
     fitted = ", ".join(f"{name} = {study.fitted[name]:.4g}" for name in NAMES)
     damped = ", ".join(f"{name} = {study.damped[name]:.4g}" for name in NAMES + ("damping_scale",))
     chosen = "with the damping scale" if study.chosen is study.damped else "the three-parameter fit"
+    compared = "".join(f" The same with {rival.tables.description()} as capture gives the rows marked "
+                       f"'{rival.tables.capture} capture' (sum of its leave-one-out medians {total(rival.chosen_loo):.2f} "
+                       f"against {total(study.chosen_loo):.2f}); the capture with the smaller sum is shipped."
+                       for rival in rivals)
     out = ["## Evaporation residues\n",
            f"The xn cross sections of {sets} sets ({points} points, {limits} of them upper limits) of "
            f"{len(study.reactions)} reactions in `data/measured/residues` with compound nuclei of Z = "
            f"{Z_RANGE[0]}–{Z_RANGE[1]}, against the model of docs/model.md (section 11) with "
-           f"{study.tables.description()} as capture. P_CN's c, ξ and Δ (MeV) are fitted by least squares in "
-           "log10 σ (an upper limit counts only where the calculation exceeds it); fitted on all reactions: "
-           f"{fitted} (`data/residues-parameters.txt`); the sheet's starting values: c = 136.5, ξ = 0.79, "
+           f"{study.tables.description()} as capture. The families: *hot* fusion, a projectile of Z ≥ 20 (48Ca, "
+           "50Ti, 54Cr…) on an actinide target (Z ≥ 89); *cold* fusion, any projectile on lead or "
+           "bismuth (Z = 82, 83) making a compound nucleus of Z ≥ 98; *other*, the rest, reported apart: the "
+           "lighter projectiles (12C to 40Ar) on actinides, and 48Ca on gold, thallium or radium. P_CN's c, ξ "
+           "and Δ (MeV) are fitted to hot and cold fusion alone "
+           f"({learning[2]} sets, {learning[0]} points) by least squares in log10 σ, quadratic within a factor "
+           "10 and linear beyond (scipy's soft_l1; an upper limit counts only where the calculation exceeds it); "
+           f"fitted on all of them: {fitted}; the sheet's starting values: c = 136.5, ξ = 0.79, "
            f"Δ = 4. With the scale d of the damping energy E_D = d A^⅓/(1 + 1.3 A^−⅓) MeV chosen as well from "
-           f"{', '.join(map(str, DAMPING_SCALES))} (each with its own c, ξ, Δ; the smallest sum of squares "
+           f"{', '.join(map(str, DAMPING_SCALES))} (each with its own c, ξ, Δ; the smallest loss "
            f"wins): {damped}. The figures are **leave one reaction out**: each reaction is predicted with the "
-           "parameters (and d) fitted to all the others. The shipped parameters are those of the model with the "
+           "parameters (and d) fitted to all the other reactions of hot and cold fusion. The shipped parameters "
+           "(`data/residues-parameters.txt`) are those of the model with the "
            f"smaller leave-one-out medians (hot and cold, maxima and all points added): {chosen}; the tables "
-           "by channel and per reaction are that model's. Misses are log10(calc/measured): 0.30 is a factor 2, 1.00 a factor 10. "
+           "by channel and per reaction are that model's." + compared + " Misses are log10(calc/measured): "
+           "0.30 is a factor 2, 1.00 a factor 10. "
            "*Maxima*: per reaction and channel, the largest calculated σ (on a grid of E* from "
            f"{MAXIMUM_LOW:g} MeV to {MAXIMUM_REACH:g} MeV above the highest measured E*, in steps of "
            f"{MAXIMUM_STEP:g} MeV, its top refined by a parabola in log σ) against the largest measured σ, "
@@ -539,7 +592,7 @@ def report_section(study):
         out.append(f"The authors' E* is used for {given} of the {sets} sets; there the converted E* minus the "
                    f"authors' is {min(differences):+.1f} to {max(differences):+.1f} MeV, median "
                    f"{np.median(differences):+.1f} MeV ({len(differences)} points).\n")
-    out += figures_text(study)
+    out += figures_text(study, rivals)
     out.append("\nMedian log10(calc/measured) by channel and E* (leave one reaction out; in brackets the number "
                "of points):\n")
     out += by_channel_text(study)
@@ -755,16 +808,17 @@ def draw_script(work, name, energies, sigma, measured, note):
 
 
 def report(quenrik4, masses=None):
-    """The section of docs/validation.md, with the shipped parameters' capture model."""
+    """The section of docs/validation.md: the shipped parameters' capture model in full, the other beside it."""
     capture, _ = read_parameters()
-    return report_section(Study(Tables(quenrik4, capture, masses)))
+    studies, _ = compare_captures(quenrik4, masses)
+    return report_section(studies[capture], [study for name, study in studies.items() if name != capture])
 
 
 def parse_arguments(argv):
     parser = OneLineParser(prog="python3 -m quenrik4.residues", description=__doc__.split("\n\n", 2)[2],
                            usage="python3 -m quenrik4.residues [--capture MODEL] [--write FILE]",
                            formatter_class=argparse.RawDescriptionHelpFormatter, add_help=True)
-    parser.add_argument("--capture", choices=CAPTURES, default="reduced", help=argparse.SUPPRESS)
+    parser.add_argument("--capture", choices=CAPTURES, help=argparse.SUPPRESS)
     parser.add_argument("--measured", metavar="DIR", default=str(MEASURED), help=argparse.SUPPRESS)
     parser.add_argument("--write", metavar="FILE", help=argparse.SUPPRESS)
     return parser.parse_args(argv)
@@ -778,19 +832,24 @@ def main(argv=None):
 def study_and_write(args):
     _cli.require("numpy", "python3-numpy", "residues")
     _cli.require("scipy.optimize", "python3-scipy", "residues")
-    study = Study(Tables(_cli.core(), args.capture), args.measured)
-    for name, values in (("fitted", study.fitted), ("with the damping scale", study.damped),
-                         ("chosen", study.chosen)):
-        print(f"{name}: " + ", ".join(f"{key} = {values[key]:.6g}" for key in NAMES + ("damping_scale",)))
-    for family in study.families():
-        for name, judgement in (("leave one out", study.loo), ("damping scale, leave one out", study.damped_loo),
-                                ("start", study.start)):
-            f = judgement.figures(family)
-            print(f"{family} {name}: maxima {number(f['maxima'][0])} (rms {number(f['maxima'][1])}, "
-                  f"{f['maxima'][2]}), points {number(f['points'][0])} (rms {number(f['points'][1])}, "
-                  f"{f['points'][2]})")
+    studies, best = compare_captures(_cli.core(), measured=args.measured,
+                                     captures=(args.capture,) if args.capture else CAPTURES)
+    for capture, study in studies.items():
+        for name, values in (("fitted", study.fitted), ("with the damping scale", study.damped),
+                             ("chosen", study.chosen)):
+            print(f"{capture} capture, {name}: " + ", ".join(f"{key} = {values[key]:.6g}"
+                                                          for key in NAMES + ("damping_scale",)))
+        for family in study.families():
+            for name, judgement in (("leave one out", study.loo), ("damping scale, leave one out", study.damped_loo),
+                                    ("start", study.start)):
+                f = judgement.figures(family)
+                print(f"{capture} capture, {family} {name}: maxima {number(f['maxima'][0])} (rms "
+                      f"{number(f['maxima'][1])}, {f['maxima'][2]}), points {number(f['points'][0])} (rms "
+                      f"{number(f['points'][1])}, {f['points'][2]})")
+        print(f"{capture} capture: leave-one-out medians of hot and cold added {total(study.chosen_loo):.3f}")
+    print(f"shipped: the {best} capture")
     if args.write:
-        write_atomically(args.write, parameters_text(study, COMMAND))
+        write_atomically(args.write, parameters_text(studies, best, COMMAND))
 
 
 if __name__ == "__main__":

@@ -320,6 +320,20 @@ def test_residue_channel_is_named_from_the_reaction_code(tmp_path, process, labe
     assert f"# residue: {residue}\n" in (out / name).read_text()
 
 
+# (Z1, Z2) as the REACTION names them -> the family's key; the second of a pair in inverse kinematics.
+FAMILIES = [
+    ((20, 94), "hot"), ((22, 98), "hot"), ((98, 22), "hot"),
+    ((18, 92), "other"), ((92, 14), "other"), ((20, 88), "other"), ((20, 81), "other"),
+    ((20, 82), "cold"), ((18, 82), "cold"), ((30, 83), "cold"), ((8, 82), "other"),
+]
+
+
+@pytest.mark.parametrize("charges, family", FAMILIES, ids=[f"{a}-{b}" for (a, b), _ in FAMILIES])
+def test_residue_family_follows_projectile_and_target(charges, family):
+    from quenrik4.exfor_import import residue_family
+    assert residue_family(*charges).split()[0] == family
+
+
 def test_residue_header_says_what_energy_was_given_and_the_pointer_names_the_file(tmp_path):
     # Two experiments of the same channel under pointers 1 and 2; rows of the
     # other pointer are left out and counted.

@@ -103,14 +103,19 @@ def test_malformed_residue_sets_are_refused(tmp_path, line, message):
 def test_shipped_parameters_are_what_the_fit_makes_of_the_shipped_sets(quenrik4):
     # Six significant digits are stored; the optimiser stops within 1e-8 of its cost.
     capture, stored = residues.read_parameters()
-    study = residues.Study(residues.Tables(quenrik4, capture))
+    studies, best = residues.compare_captures(quenrik4)
+    assert capture == best
+    study = studies[capture]
     assert study.chosen["damping_scale"] == stored["damping_scale"]
     for name in residues.NAMES:
         assert study.chosen[name] == pytest.approx(stored[name], rel=2e-3), name
-    text = residues.report_section(study)
-    for family in study.families():
+    rivals = [s for name, s in studies.items() if name != capture]
+    text = residues.report_section(study, rivals)
+    for family in ("hot", "cold", "other"):
         assert f"| fitted, leave one reaction out | {family} |" in text
         assert f"| best constant | {family} |" in text
+        for rival in rivals:
+            assert f"| {rival.tables.capture} capture: fitted, leave one reaction out | {family} |" in text
 
 
 def test_scan_er_columns_maxima_and_refusal(quenrik4, tmp_path):
