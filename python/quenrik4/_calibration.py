@@ -24,14 +24,22 @@ REGIONS = ("below", "near", "above")
 NEAR = (0.98, 1.04)  # Ecm / VBass, as tools/validate's regions
 # What the model computes; the others are parts of capture, lower bounds.
 HEADLINE = ("capture", "fusion", "fission")
-# The fit's box: a in MeV per unit of z, c per unit of z.
-BOUNDS = ((-0.15, 0.15), (0.0, 0.05))
-# Tabulation of each orientation's curve, ln(sigma E) linear between points:
-# step (MeV; 1e-3 in log10 far below the barrier) and reach beyond the
-# measured energies for the largest shift the box allows (a Δz 14 MeV for
-# 64Ni + 238U, and the compression's pull, at most the orientations' spread).
-STEP = 0.25
-REACH = 32.0
+# The fit's box: a in MeV per unit of z, c and b per unit of z. b's limits keep the
+# width factor below 3.7 at the largest z measured (253, 64Ni + 238U), under the
+# library's 4.
+BOUNDS = ((-0.15, 0.15), (0.0, 0.05), (-0.014, 0.014))
+# The width slope changes the folds themselves: each orientation's curve is
+# tabulated again at these b, its change from b = 0 on a coarser grid (the
+# folds of 1024 orientations cost seconds per energy grid), and both are
+# interpolated by cubics (four nodes) in b and in E.
+WIDTHS = tuple(-0.014 + 0.0035 * k for k in range(9))
+COARSE = 2.0
+# Tabulation of each orientation's curve, ln(sigma E) cubic between points:
+# step (MeV; 1e-3 in log10 near the barrier), and a margin beyond the reach
+# of the largest shift the box allows: |a| Δz plus the compression's pull, at
+# most an orientation's distance from the mean (41 MeV for 64Ni + 238U).
+STEP = 0.5
+MARGIN = 2.0
 BAND = (0.16, 0.84)  # quantiles of the left-out log10 residuals: a 68 % band
 TINY = 1e-300
 
@@ -103,12 +111,12 @@ def band_factors(nuclei, E, VBass, bands=None):
 
 
 class Curves:
-    """One set's orientations, each curve tabulated once without a correction:
-    with a shift ΔB_i of orientation i's whole distribution its cross section is
-    sigma_i(E - ΔB_i) (E - ΔB_i)/E, so that every parameter is evaluated from
-    these tables."""
+    """One set's orientations, each curve tabulated without a shift at every
+    width slope of `widths`: with a shift ΔB_i of orientation i's whole
+    distribution its cross section is sigma_i(E - ΔB_i) (E - ΔB_i)/E, so that
+    every parameter is evaluated from these tables."""
 
-    def __init__(self, quenrik4, data, barriers, masses, VBass):
+    def __init__(self, quenrik4, data, barriers, masses, VBass, widths=(0.0,)):
         import numpy as np
 
         self.data, self.VBass = data, VBass
@@ -127,16 +135,43 @@ class Curves:
         o = self.result.orientations
         used = np.isfinite(o[:, 3:6]).all(axis=1) & np.isfinite(o[:, 6:8]).all(axis=1)
         self.B0 = o[used, 4]
-        self.grid = np.arange(self.E.min() - REACH, self.E.max() + REACH, STEP)
-        weights, sigma = self.result.orientation_sigma_at(self.grid)
+        B0_mean = float(o[used, 2] @ self.B0 / o[used, 2].sum())
+        reach = max(map(abs, BOUNDS[0])) * (self.z - Z0) + float(np.abs(self.B0 - B0_mean).max()) + MARGIN
+        self.grid = np.arange(self.E.min() - reach, self.E.max() + reach, STEP)
+        weights, self.log_sigma = self.tabulated(self.result, self.grid)
         if len(weights) != len(self.B0):
             raise BadInput(f"{data.path}: the orientations used do not match the table's rows")
         self.weights = weights / weights.sum()
         self.B0_mean = float(self.weights @ self.B0)
-        self.log_sigma = np.log(np.maximum(sigma * self.grid, TINY))  # ln(sigma E): the 1/E then is exact
+        self.widths = np.asarray(widths, dtype=float)
+        if len(self.widths) > 1:
+            self.coarse = np.arange(self.grid[0] - COARSE, self.grid[-1] + 2 * COARSE, COARSE)
+            tables = [self.tabulated(quenrik4.capture_calibrated(
+                *data.nuclei, barriers=barriers, masses=masses, shift_slope=0.0, width_slope=float(b), z0=Z0,
+                compression_slope=0.0, grid=False), self.coarse)[1] for b in self.widths]
+            self.changes = np.array(tables) - tables[int(np.argmin(np.abs(self.widths)))]
 
-    def log10_calc(self, a, c):
-        """log10 sigma at the measured energies with the slopes a and c."""
+    @staticmethod
+    def tabulated(result, energies):
+        """(weights, ln(sigma E) per orientation and energy): the 1/E then is exact."""
+        import numpy as np
+
+        weights, sigma = result.orientation_sigma_at(energies)
+        return weights, np.log(np.maximum(sigma * energies, TINY))
+
+    def width_change(self, b, moved):
+        """The change of ln(sigma E) per orientation at the energies moved (orientations x energies) from
+        b = 0 to b: cubic in b through the four nearest tabulated slopes, cubic in E through four coarse points."""
+        import numpy as np
+
+        first_b, in_b = cubic_nodes(b, self.widths[0], self.widths[1] - self.widths[0], len(self.widths))
+        first_E, in_E = cubic_nodes(moved, self.coarse[0], COARSE, len(self.coarse))
+        rows = np.arange(moved.shape[0])[:, np.newaxis]
+        table = sum(w * self.changes[first_b + j] for j, w in enumerate(in_b))
+        return sum(w * table[rows, first_E + j] for j, w in enumerate(in_E))
+
+    def log10_calc(self, a, c, b=0.0):
+        """log10 sigma at the measured energies with the slopes a, c and b."""
         import numpy as np
 
         if not self.corrected:
@@ -144,54 +179,83 @@ class Curves:
         excess = self.z - Z0
         shifts = a * excess + min(1.0, c * excess) * (self.B0_mean - self.B0)
         moved = self.E[np.newaxis, :] - shifts[:, np.newaxis]
-        x = (moved - self.grid[0]) / STEP
-        k = np.clip(np.floor(x).astype(int), 0, len(self.grid) - 2)
-        t = np.clip(x - k, 0.0, 1.0)
+        first, weights = cubic_nodes(moved, self.grid[0], STEP, len(self.grid))
         rows = np.arange(len(self.B0))[:, np.newaxis]
-        log_sigma_E = (1 - t) * self.log_sigma[rows, k] + t * self.log_sigma[rows, k + 1]
+        log_sigma_E = sum(w * self.log_sigma[rows, first + j] for j, w in enumerate(weights))
+        if b != 0.0:
+            log_sigma_E = log_sigma_E + self.width_change(b, moved)
         sigma = (self.weights @ np.exp(log_sigma_E)) / self.E
         return np.log10(np.maximum(sigma, TINY))
 
-    def residuals(self, a, c):
-        return self.log10_calc(a, c) - self.log_measured
+    def residuals(self, a, c, b=0.0):
+        return self.log10_calc(a, c, b) - self.log_measured
 
-    def loss(self, a, c):
+    def loss(self, a, c, b=0.0):
         """The sum over its regions of the mean |log10(calc/measured)|."""
         import numpy as np
 
-        r = np.abs(self.residuals(a, c))
+        r = np.abs(self.residuals(a, c, b))
         return sum(float(r[self.regions == name].mean()) for name in REGIONS if (self.regions == name).any())
 
 
-def fit(curves):
-    """(a, c) minimising the summed loss of the curves: the best point of a grid, then Nelder–Mead."""
+def cubic_nodes(x, first, step, count):
+    """(index of the first of four uniform nodes around x, [their Lagrange weights]); x a number or an array."""
+    import numpy as np
+
+    u = (np.asarray(x, dtype=float) - first) / step
+    k = np.clip(np.floor(u).astype(int) - 1, 0, count - 4)
+    s = np.clip(u - k, 0.0, 3.0)
+    return k, [-(s - 1) * (s - 2) * (s - 3) / 6, s * (s - 2) * (s - 3) / 2, -s * (s - 1) * (s - 3) / 2,
+               s * (s - 1) * (s - 2) / 6]
+
+
+def start_grid(width):
+    """The points (a, c, b) the fit starts from the best of; b = 0 unless the width slope is free."""
+    import numpy as np
+
+    return [(a, c, b) for a in np.arange(-0.14, 0.1401, 0.02) for c in np.arange(0.0, 0.0401, 0.005)
+            for b in (WIDTHS if width else (0.0,))]
+
+
+def fit(curves, width=False, grid_losses=None):
+    """(a, c, b) minimising the summed loss of the curves: the best point of start_grid, then Nelder–Mead;
+    b stays 0 unless width. grid_losses: {id(curve): its loss at every point of start_grid}, made once when
+    many fits share the curves."""
     import numpy as np
     from scipy.optimize import minimize
 
     moved = [cv for cv in curves if cv.corrected]
     if not moved:
-        return 0.0, 0.0  # nothing to learn from: the uncorrected average
+        return 0.0, 0.0, 0.0  # nothing to learn from: the uncorrected average
+    dims = 3 if width else 2
 
     def total(x):
-        a, c = x
-        if not (BOUNDS[0][0] <= a <= BOUNDS[0][1] and BOUNDS[1][0] <= c <= BOUNDS[1][1]):
+        a, c, b = (*x, 0.0)[:3]
+        if not all(lo <= v <= hi for v, (lo, hi) in zip(x, BOUNDS)):
             return 1e9  # outside the box, beyond the tabulated curves
-        return sum(cv.loss(a, c) for cv in moved)
+        return sum(cv.loss(a, c, b) for cv in moved)
 
-    grid = [(a, c) for a in np.arange(-0.14, 0.1401, 0.02) for c in np.arange(0.0, 0.0401, 0.005)]
-    start = min(grid, key=total)
+    grid = start_grid(width)
+    if grid_losses is None:
+        grid_losses = {id(cv): np.array([cv.loss(*point) for point in grid]) for cv in moved}
+    start = np.array(grid[int(np.argmin(sum(grid_losses[id(cv)] for cv in moved)))][:dims])
+    steps = np.diag((0.02, 0.005, 0.0035)[:dims])
     r = minimize(total, start, method="Nelder-Mead",
-                 options=dict(xatol=1e-4, fatol=1e-4, initial_simplex=[start, (start[0] + 0.02, start[1]),
-                                                                          (start[0], start[1] + 0.005)]))
-    return float(r.x[0]), float(r.x[1])
+                 options=dict(xatol=1e-4, fatol=1e-4, initial_simplex=np.vstack([start, start + steps])))
+    a, c, b = (*(float(v) for v in r.x), 0.0)[:3]
+    return a, c, b
 
 
-def leave_one_out(curves):
+def leave_one_out(curves, width=False):
     """The fit on all curves, and for every reaction the left-out fit's residuals:
-    (params, {reaction nuclei: (a, c)}, [residuals per curve])."""
-    full = fit(curves)
+    (params, {reaction nuclei: (a, c, b)}, [residuals per curve])."""
+    import numpy as np
+
+    grid = start_grid(width)
+    losses = {id(cv): np.array([cv.loss(*point) for point in grid]) for cv in curves if cv.corrected}
+    full = fit(curves, width, losses)
     reactions = sorted({cv.nuclei for cv in curves if cv.corrected})
-    folds = {r: fit([cv for cv in curves if cv.nuclei != r]) for r in reactions}
+    folds = {r: fit([cv for cv in curves if cv.nuclei != r], width, losses) for r in reactions}
     residuals = [cv.residuals(*folds.get(cv.nuclei, full)) for cv in curves]
     return full, folds, residuals
 
@@ -230,7 +294,7 @@ def bands_of(curves, residuals):
 
 
 def parameters_text(full, used, command):
-    a, c = full
+    a, c, b = full
     lines = ["# The calibrated capture's parameters (docs/model.md, section 10), fitted with the",
              "# package's own code (scipy's Nelder-Mead from the best point of a grid) to the",
              "# measured sets that measure capture itself (quantity capture, fusion, fission),",
@@ -242,7 +306,7 @@ def parameters_text(full, used, command):
              f"shift_slope {a:.6g}        # a, MeV per unit of z above z0",
              f"compression_slope {c:.6g}  # c, per unit of z above z0 (kappa = min(1, c (z - z0)))",
              f"z0 {Z0:g}                  # not fitted",
-             "width_slope 0              # b: not used by this form"]
+             f"width_slope {b:.6g}        # b, per unit of z above z0 (widths times exp(-b (z - z0)))"]
     return "\n".join(lines) + "\n"
 
 
@@ -265,22 +329,23 @@ def median(values):
     return float(np.median(values)) if len(values) else math.nan
 
 
-def prepare(quenrik4, sets, barriers, masses, VBass):
-    """Curves of every set the orientation table has; VBass(data) the set's Bass barrier (MeV)."""
+def prepare(quenrik4, sets, barriers, masses, VBass, width=False):
+    """Curves of every set the orientation table has, tabulated at the width slopes WIDTHS if width; VBass(data)
+    the set's Bass barrier (MeV)."""
     curves = []
     for data in sets:
         try:
-            curves.append(Curves(quenrik4, data, barriers, masses, VBass(data)))
+            curves.append(Curves(quenrik4, data, barriers, masses, VBass(data), WIDTHS if width else (0.0,)))
         except quenrik4.CaptureError:
             pass  # a reaction the orientation table lacks: validate lists it
     return curves
 
 
-def run(curves):
+def run(curves, width=False):
     """Fit on the headline sets, leave each reaction out, and apply every fold to the lower bounds too:
     (params, folds, {set path: left-out residuals}, bands)."""
     headline = [cv for cv in curves if cv.data.quantity in HEADLINE]
-    full, folds, residuals = leave_one_out(headline)
+    full, folds, residuals = leave_one_out(headline, width)
     by_path = {cv.data.path: r for cv, r in zip(headline, residuals)}
     for cv in curves:
         if cv.data.path not in by_path:

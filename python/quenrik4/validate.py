@@ -511,7 +511,7 @@ def headline_cell(figure):
 
 
 def headline_text(models, lower, calibrated):
-    a, c = calibrated["parameters"]
+    a, c, b = calibrated["parameters"]
     out = ["| model | family | below (Ecm < 0.98 VBass) | near (0.98 – 1.04 VBass) | above (Ecm > 1.04 VBass) |",
            "| --- | --- | ---: | ---: | ---: |"]
     for label, figures in models:
@@ -524,7 +524,7 @@ def headline_text(models, lower, calibrated):
                "sets. light: Z1 Z2 < 1600, heavy: Z1 Z2 ≥ 1600; only the sets that measure capture itself "
                "(capture, fusion, and fission of light projectiles, which is all of fusion). The parameters-free "
                "models need no leaving out; the calibrated capture is fitted once per reaction without that "
-               f"reaction's sets (fitted on all: a = {a:.4f} MeV, c = {c:.5f} per unit of z, z0 = "
+               f"reaction's sets (fitted on all: a = {a:.4f} MeV, c = {c:.5f}, b = {b:.5f} per unit of z, z0 = "
                f"{_calibration.Z0:g}; docs/model.md, section 10, `data/{_calibration.PARAMETERS_FILE}`).\n")
     out.append("The lower bounds (fusion-fission and residues measure part of capture; a model that computes "
                "capture should lie above them, signed figure positive), calibrated, left one reaction out:\n")
@@ -570,8 +570,8 @@ def calibrated_run(quenrik4, sets, oriented_path, masses, main):
     """The leave-one-reaction-out fits of the calibrated capture: its parameters, folds, residuals and bands."""
     VBass = {r["data"].path: r["VBass_MeV"] for r in main}
     barriers = quenrik4.OrientedBarrierTable(str(oriented_path))
-    curves = _calibration.prepare(quenrik4, sets, barriers, masses, lambda data: VBass[data.path])
-    full, folds, residuals, bands = _calibration.run(curves)
+    curves = _calibration.prepare(quenrik4, sets, barriers, masses, lambda data: VBass[data.path], width=True)
+    full, folds, residuals, bands = _calibration.run(curves, width=True)
     return {"parameters": full, "folds": folds, "residuals": residuals, "bands": bands,
             "used": sorted({cv.data.name for cv in curves if cv.corrected and cv.data.quantity in
                             _calibration.HEADLINE})}

@@ -92,7 +92,8 @@ def test_the_band_lies_where_the_measured_values_fell(tmp_path):
 
 
 def test_the_fits_tabulated_curves_are_the_librarys_calculation(tables):
-    # The fit moves each orientation's tabulated curve instead of calling the library: the same cross section.
+    # The fit moves each orientation's tabulated curve, at tabulated width slopes, instead of calling the
+    # library: the same cross section.
     from quenrik4 import _calibration
 
     class Data:
@@ -101,8 +102,11 @@ def test_the_fits_tabulated_curves_are_the_librarys_calculation(tables):
         sigma = np.ones(5)
         path = "48Ca + 238U"
 
-    curves = _calibration.Curves(quenrik4, Data, tables["barriers"], tables["masses"], 190.0)
-    for a, c in [(0.0, 0.0), (0.1, 0.02), (-0.1, 0.04)]:
-        library = quenrik4.capture_calibrated(*Data.nuclei, **tables, grid=False, shift_slope=a, width_slope=0.0,
+    curves = _calibration.Curves(quenrik4, Data, tables["barriers"], tables["masses"], 190.0, _calibration.WIDTHS)
+    # b on a tabulated slope, between two, and at the box's edges.
+    for a, c, b in [(0.0, 0.0, 0.0), (0.1, 0.02, 0.0), (-0.1, 0.04, 0.0), (0.0, 0.0, -0.014), (-0.03, 0.01, -0.0125),
+                    (0.05, 0.005, 0.0052), (-0.15, 0.05, 0.014)]:
+        library = quenrik4.capture_calibrated(*Data.nuclei, **tables, grid=False, shift_slope=a, width_slope=b,
                                               z0=_calibration.Z0, compression_slope=c)
-        np.testing.assert_allclose(curves.log10_calc(a, c), np.log10(library.sigma_at(Data.E)), atol=2e-3)
+        np.testing.assert_allclose(curves.log10_calc(a, c, b), np.log10(library.sigma_at(Data.E)), atol=4e-3,
+                                   err_msg=f"a = {a}, c = {c}, b = {b}")

@@ -140,7 +140,8 @@ def test_the_shipped_calibration_is_what_the_fit_makes(quenrik4):
     made = validate.calibrated_run(quenrik4, [r["data"] for r in main], validate.ORIENTED,
                                    quenrik4.MassTable(str(validate.MASSES)), main)
     shipped = _calibration.read_parameters()
-    assert made["parameters"] == pytest.approx((shipped["shift_slope"], shipped["compression_slope"]), rel=1e-3)
+    assert made["parameters"] == pytest.approx(
+        (shipped["shift_slope"], shipped["compression_slope"], shipped["width_slope"]), rel=1e-3)
     bands = _calibration.read_bands()
     for key, (lo, hi, _) in made["bands"].items():
         assert bands[key] == pytest.approx((lo, hi), abs=0.005), key
