@@ -1,5 +1,5 @@
 # cmake -DSOURCE=<source tree> -DSITE=<folder> -DMODULE_DIR=<module's folder> -DGENERATOR_DIR=<generator module's folder>
-#       -P assemble-site.cmake
+#       -DRESIDUES_DIR=<residues module's folder> -P assemble-site.cmake
 # Copies the page, the module and the tables into SITE, compresses the large
 # tables, and indexes the measured excitation functions and evaporation
 # residues by their nuclei.
@@ -7,7 +7,8 @@ file(REMOVE_RECURSE ${SITE})
 file(MAKE_DIRECTORY ${SITE}/data ${SITE}/data/measured ${SITE}/data/measured/residues ${SITE}/data/wmm)
 file(GLOB page ${SOURCE}/web/*.html ${SOURCE}/web/*.css ${SOURCE}/web/*.js)
 file(COPY ${page} ${MODULE_DIR}/quenrik4-web.js ${MODULE_DIR}/quenrik4-web.wasm ${GENERATOR_DIR}/quenrik4-barriers-web.js
-          ${GENERATOR_DIR}/quenrik4-barriers-web.wasm DESTINATION ${SITE})
+          ${GENERATOR_DIR}/quenrik4-barriers-web.wasm ${RESIDUES_DIR}/quenrik4-residues-web.js
+          ${RESIDUES_DIR}/quenrik4-residues-web.wasm DESTINATION ${SITE})
 file(COPY ${SOURCE}/data/ETF2_SkM.txt ${SOURCE}/data/proximity-1977.txt ${SOURCE}/data/calibrated-bands.txt
           ${SOURCE}/data/residues-parameters.txt ${SOURCE}/data/calibrated-capture.txt DESTINATION ${SITE}/data)
 file(GLOB wmm_notes ${SOURCE}/data/wmm/README.md ${SOURCE}/data/wmm/*.readme)

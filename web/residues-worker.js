@@ -1,11 +1,11 @@
 // The evaporation residues in a worker of their own: the cascade of one
 // compound nucleus takes about a second, longer than the page may stand
-// still. The module is the page's own (no GSL: the fission-barrier tables and
-// the recursion need none); the tables are fetched on the first job, the
-// orientation records (the largest) only for a compound nucleus the
-// fission-barrier tables hold.
-/* global createQuenrik4 */
-importScripts('quenrik4-web.js');
+// still. Its module is the library without the program's run and without GSL
+// (the fission-barrier tables and the recursion need none), loaded with the
+// tables on the first job; the orientation records (the largest table) only
+// for a compound nucleus the fission-barrier tables hold.
+/* global createQuenrik4Residues */
+importScripts('quenrik4-residues-web.js');
 
 const MASSES = '/Mexcess.WS4';
 const GROUND_STATES = '/superheavy_gs_WMM.dat';
@@ -65,19 +65,19 @@ function readModel(parameters, calibration) {
 }
 
 async function start() {
-  module = await createQuenrik4({ locateFile: (name) => name });
+  module = await createQuenrik4Residues({ locateFile: (name) => name });
   const [groundStates, saddles, parameters, calibration] = await Promise.all([
     bytes('data/wmm/superheavy_gs_WMM.dat.gz'), bytes('data/wmm/superheavy_saddles_Bf_WMM.dat.gz'),
     bytes('data/residues-parameters.txt'), bytes('data/calibrated-capture.txt')]);
   const text = (data) => new TextDecoder().decode(data);
   model = readModel(text(parameters), text(calibration));
-  load('q4_load_masses', [MASSES], [masses]);
-  load('q4_load_wmm', [GROUND_STATES, SADDLES], [groundStates, saddles]);
+  load('q4r_load_masses', [MASSES], [masses]);
+  load('q4r_load_wmm', [GROUND_STATES, SADDLES], [groundStates, saddles]);
 }
 
 function loadOrientations() {
   orientations ??= bytes('data/residues-oriented-barriers.txt.gz').then((data) => {
-    load('q4_load_residue_orientations', [ORIENTED], [data]);
+    load('q4r_load_orientations', [ORIENTED], [data]);
   });
   return orientations;
 }
@@ -88,7 +88,7 @@ function loadOrientations() {
 // orientations, model, milliseconds}.
 async function residues({ reaction, records }) {
   const { A1, Z1, A2, Z2 } = reaction;
-  const refusal = call('q4_residues_refusal', ['number', 'number'], [A1 + A2, Z1 + Z2]);
+  const refusal = call('q4r_refusal', ['number', 'number'], [A1 + A2, Z1 + Z2]);
   if (refusal.error) return { refusal: refusal.error };
   await loadOrientations();
   if (records) {
@@ -97,11 +97,11 @@ async function residues({ reaction, records }) {
     const joined = new Uint8Array(table.length + added.length);
     joined.set(table);
     joined.set(added, table.length);
-    load('q4_load_residue_orientations', [ORIENTED], [joined]);
+    load('q4r_load_orientations', [ORIENTED], [joined]);
   }
   const started = performance.now();
   const m = model;
-  const result = call('q4_residues', Array(16).fill('number'), [A1, Z1, A2, Z2, m.c, m.xi, m.Delta, m.damping_scale,
+  const result = call('q4r_residues', Array(16).fill('number'), [A1, Z1, A2, Z2, m.c, m.xi, m.Delta, m.damping_scale,
     ...GRID, m.capture === 'calibrated' ? 1 : 0, ...m.calibration]);
   result.milliseconds = performance.now() - started;
   result.model = m;
@@ -112,7 +112,7 @@ onmessage = async ({ data }) => {
   if (data.masses) {
     masses = data.masses;
     if (module && ready) {
-      ready = ready.then(() => load('q4_load_masses', [MASSES], [masses]));
+      ready = ready.then(() => load('q4r_load_masses', [MASSES], [masses]));
     }
     return;
   }
