@@ -310,7 +310,8 @@ async function residuesPanel(entry) {
     say('Evaporation residues: residues-oriented-barriers.txt lacks this reaction; its orientation records come from the page\'s…');
     const made = await tracked(reaction, (onProgress) => generator.records(ordered, nucleusNames(ordered), onProgress));
     if (made.error) return say(`No evaporation residues: no orientation records (${made.error}).`);
-    origin = 'the page\'s orientation records (oriented-barriers.txt or the barrier generator\'s)';
+    origin = made.origin === 'table' ? 'the page\'s oriented-barriers.txt (or the generator\'s records made earlier)' :
+      'the barrier generator, with deformations.txt, in this browser';
     r = await residueWorker.residues(ordered, made.records);
   }
   if (current !== entry) return undefined;
@@ -319,7 +320,8 @@ async function residuesPanel(entry) {
   entry.residues = { ...r, origin, sigma: r.sigma.map((row) => row.map((mb) => mb * 1e9)) };
   const m = r.model;
   say(`Evaporation residues in ${seconds(r.milliseconds)} (in a worker): capture the ${m.capture === 'calibrated' ? 'calibrated ' : ''}` +
-    `reduced orientation average of ${r.orientations} orientations from ${origin} (not the barrier above), ` +
+    `reduced orientation average of ${r.orientations} orientation${r.orientations === 1 ? '' : 's'} from ${origin} ` +
+    '(not the barrier above), ' +
     `P_CN with c = ${m.c}, ξ = ${m.xi}, Δ = ${m.Delta} MeV and the damping scale ${m.damping_scale} MeV of ` +
     `residues-parameters.txt; x_eff = ${r.x_eff.toFixed(4)}, P0 = ${r.P0.toExponential(2)}, E*(V_Bass) = ${r.Ex_VBass.toFixed(2)} MeV.`);
   $('residues-figcaption').hidden = false;
@@ -337,7 +339,7 @@ function showResidueMaxima({ Estar, sigma }) {
     const i = row.reduce((best, value, j) => (value > row[best] ? j : best), 0);
     const tr = document.createElement('tr');
     tr.innerHTML = `<th scope="row">${CHANNELS[k]}n</th><td class="number"></td><td class="number"></td>`;
-    tr.cells[1].textContent = row[i] > 0 ? row[i].toPrecision(3) : '—';
+    tr.cells[1].textContent = !(row[i] > 0) ? '—' : row[i] >= 1e-3 && row[i] < 1e5 ? row[i].toPrecision(3) : row[i].toExponential(2);
     tr.cells[2].textContent = row[i] > 0 ? Estar[i].toFixed(1) : '—';
     body.append(tr);
   });

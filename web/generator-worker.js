@@ -79,12 +79,12 @@ function joinRecords(records) {
 // table's, else made now and kept, for spherical nuclei too (one record).
 function records({ id, reaction, names, nodes }) {
   const found = recordsOf(new TextDecoder().decode(module.FS.readFile(ORIENTED)), reaction);
-  if (found.length > 0) return { records: `${found.join('\n')}\n` };
+  if (found.length > 0) return { records: `${found.join('\n')}\n`, origin: 'table' };
   const { A1, Z1, A2, Z2 } = reaction;
   const made = steps(id, [...groundStates(reaction, names),
     ['barriers of the orientations', () => call('q4g_orientations', Array(5).fill('number'), [A1, Z1, A2, Z2, nodes])]]);
   if (!made.error) joinRecords(made.records);
-  return made;
+  return { ...made, origin: 'generated' };
 }
 
 // The orientation average at (every k-th of) the energies: from the records

@@ -61,9 +61,10 @@ export class Generator extends Jobs {
       onProgress);
   }
 
-  // {records}: the orientation records of the reaction, from the worker's
-  // table or made now (as quenrik4-barriers --orientations makes them, also
-  // for spherical nuclei), or {error}.
+  // {records, origin: table | generated}: the orientation records of the
+  // reaction, from the worker's table (oriented-barriers.txt and the records
+  // made so far) or made now (as quenrik4-barriers --orientations makes them,
+  // also for spherical nuclei), or {error}.
   records(reaction, names, onProgress = null) {
     const { A1, Z1, A2, Z2 } = reaction;
     return this.job({ type: 'records', reaction: { A1, Z1, A2, Z2 }, names, nodes: this.nodes }, onProgress);
