@@ -1,5 +1,5 @@
 import { Engine } from './engine.js';
-import { Generator } from './generator.js';
+import { Generator, Residues } from './generator.js';
 import { chart, COLOURS } from './plot.js';
 import { BARRIER_FIELDS, checkBarrier, parseEnergy } from './reaction.js';
 
@@ -9,6 +9,7 @@ const MAX_KEPT = 5;
 
 let engine;
 let generator;
+let residueWorker;
 let lookup = null;    // {reaction, source} for the reaction in the field
 let current = null;   // the latest result: {reaction, result, run, parameters, typed, oriented}
 // The generator's jobs by reaction (either order of the nuclei): {promise, done, result}.
@@ -17,6 +18,7 @@ let running = null;   // the worker's job: {label, what, step, steps, unit, sinc
 const kept = [];      // results kept on the plots
 const measuredCache = new Map();
 let measuredIndex = [];
+let residueIndex = null;  // data/measured/residues/index.json (a promise), fetched when a panel first needs it
 let bands = null;     // the 68 % band table: 'family region' -> [lo, hi] in log10(calc/measured)
 // The calibration's threshold of z = Z1 Z2 / (A1^1/3 + A2^1/3): at or below it the
 // orientation average this page computes is the calibrated one the band belongs to.
@@ -47,7 +49,17 @@ function clearResults() {
   $('figures').tBodies[0].replaceChildren();
   clearDownloads();
   $('keep').disabled = true;
+  clearResidues();
   current = null;
+}
+
+function clearResidues() {
+  $('residues-plot').replaceChildren();
+  $('residues-maxima').hidden = true;
+  $('residues-maxima').tBodies[0].replaceChildren();
+  $('residues-caption').textContent = '';
+  $('residues-figcaption').hidden = true;
+  $('residues-note').textContent = '';
 }
 
 const fixed = (x, d = 4) => String(Number(x.toFixed(d)));
@@ -273,7 +285,122 @@ async function compute() {
   show();
   updateUrl();
   orientationAverage(current);
+  residuesPanel(current);
   return true;
+}
+
+// Beam and target as the Python package orders them, lighter (A, Z) first.
+const lightFirst = (r) => (r.A1 < r.A2 || (r.A1 === r.A2 && r.Z1 <= r.Z2) ? r : { ...r, A1: r.A2, Z1: r.Z2, A2: r.A1, Z2: r.Z1 });
+const CHANNELS = [1, 2, 3, 4, 5, 6];
+
+// sigma_1n ... sigma_6n against E*, in the residues' worker, with the
+// orientation records of residues-oriented-barriers.txt, else the page's own
+// (shipped or made by the generator).
+async function residuesPanel(entry) {
+  const say = (text) => {
+    if (current === entry) $('residues-note').textContent = text;
+  };
+  const { reaction } = entry;
+  const ordered = lightFirst(reaction);
+  say('Evaporation residues: the neutron cascade runs in a worker…');
+  let r = await residueWorker.residues(ordered);
+  let origin = 'residues-oriented-barriers.txt';
+  if (r.orientations === 0) {
+    if (current !== entry) return undefined;  // no generator's work for a result no longer shown
+    say('Evaporation residues: residues-oriented-barriers.txt lacks this reaction; its orientation records come from the page\'s…');
+    const made = await tracked(reaction, (onProgress) => generator.records(ordered, nucleusNames(ordered), onProgress));
+    if (made.error) return say(`No evaporation residues: no orientation records (${made.error}).`);
+    origin = made.origin === 'table' ? 'the page\'s oriented-barriers.txt (or the generator\'s records made earlier)' :
+      'the barrier generator, with deformations.txt, in this browser';
+    r = await residueWorker.residues(ordered, made.records);
+  }
+  if (current !== entry) return undefined;
+  if (r.error) return say(`No evaporation residues: ${r.error}.`);
+  if (r.refusal) return say(`No evaporation residues for ${reaction.label}: ${r.refusal}.`);
+  entry.residues = { ...r, origin, sigma: r.sigma.map((row) => row.map((mb) => mb * 1e9)) };
+  const m = r.model;
+  say(`Evaporation residues in ${seconds(r.milliseconds)} (in a worker): capture the ${m.capture === 'calibrated' ? 'calibrated ' : ''}` +
+    `reduced orientation average of ${r.orientations} orientation${r.orientations === 1 ? '' : 's'} from ${origin} ` +
+    '(not the barrier above), ' +
+    `P_CN with c = ${m.c}, ξ = ${m.xi}, Δ = ${m.Delta} MeV and the damping scale ${m.damping_scale} MeV of ` +
+    `residues-parameters.txt; x_eff = ${r.x_eff.toFixed(4)}, P0 = ${r.P0.toExponential(2)}, E*(V_Bass) = ${r.Ex_VBass.toFixed(2)} MeV.`);
+  $('residues-figcaption').hidden = false;
+  showResidueMaxima(entry.residues);
+  offerResiduesCsv(entry);
+  await drawResidues(entry);
+  return undefined;
+}
+
+// Each channel's largest sigma on the grid and its E*.
+function showResidueMaxima({ Estar, sigma }) {
+  const body = $('residues-maxima').tBodies[0];
+  body.replaceChildren();
+  sigma.forEach((row, k) => {
+    const i = row.reduce((best, value, j) => (value > row[best] ? j : best), 0);
+    const tr = document.createElement('tr');
+    tr.innerHTML = `<th scope="row">${CHANNELS[k]}n</th><td class="number"></td><td class="number"></td>`;
+    tr.cells[1].textContent = !(row[i] > 0) ? '—' : row[i] >= 1e-3 && row[i] < 1e5 ? row[i].toPrecision(3) : row[i].toExponential(2);
+    tr.cells[2].textContent = row[i] > 0 ? Estar[i].toFixed(1) : '—';
+    body.append(tr);
+  });
+  $('residues-maxima').hidden = false;
+}
+
+function residuesCsv({ Estar, sigma }) {
+  const lines = [['Estar_MeV', ...CHANNELS.map((x) => `sigma_${x}n_pb`)].join(',')];
+  Estar.forEach((E, i) => lines.push([E, ...sigma.map((row) => row[i])].join(',')));
+  return lines.join('\n') + '\n';
+}
+
+function offerResiduesCsv(entry) {
+  $('downloads').querySelector('li.residues-csv')?.remove();
+  const url = URL.createObjectURL(new Blob([residuesCsv(entry.residues)], { type: 'text/csv' }));
+  downloadUrls.push(url);
+  const li = document.createElement('li');
+  li.className = 'residues-csv';
+  const a = document.createElement('a');
+  a.href = url;
+  a.download = `${entry.reaction.label.replace('+', '_')}_xn.csv`;
+  a.id = `download-${a.download.replace(/\W/g, '-')}`;
+  a.textContent = a.download;
+  li.append(a, ' E* and the evaporation residues σ_1n … σ_6n (pb) in full precision');
+  $('downloads').append(li);
+}
+
+async function drawResidues(entry) {
+  const { reaction } = entry;
+  const { Estar, sigma } = entry.residues;
+  const series = sigma.map((row, k) => ({ label: `${CHANNELS[k]}n`, colour: COLOURS[k], points: Estar.map((E, i) => [E, row[i]]) }));
+  residueIndex ??= fetch('data/measured/residues/index.json').then((r) => (r.ok ? r.json() : [])).catch(() => []);
+  const measured = await measuredFor(reaction, await residueIndex, 'data/measured/residues', residuePoints);
+  if (current !== entry) return;
+  for (const x of CHANNELS) {
+    const sets = measured.filter((m) => m.channel === `${x}n`);
+    for (const limits of [false, true]) {
+      const points = sets.flatMap((m) => m.points.filter((p) => p.limit === limits));
+      if (points.length === 0) continue;
+      series.push({ label: `${x}n ${limits ? 'upper limits' : 'measured'}`, colour: COLOURS[x - 1], kind: 'points',
+        marker: limits ? 'limit' : 'dot', points: points.map((p) => [p.E, p.sigma]), errors: points.map((p) => p.error) });
+    }
+  }
+  const shown = measured.filter((m) => /^[1-6]n$/.test(m.channel ?? ''));
+  const sources = new Map();
+  for (const m of shown) sources.set(m.reference ?? '', [...(sources.get(m.reference ?? '') ?? []), m.exfor ?? '?']);
+  $('residues-caption').textContent = shown.length
+    ? 'Points: measured xn cross sections (triangles: upper limits) at the authors\' E* where given: ' +
+      `${[...sources].map(([reference, sets]) => `${reference} (EXFOR ${[...new Set(sets)].join(', ')})`).join('; ')}.`
+    : '';
+  // Four decades below the highest curve, as tools/plot --er draws them, and every measured point.
+  const drawnPoints = series.filter((s) => s.kind === 'points').flatMap((s) => s.points.map(([, y]) => y));
+  const top = Math.max(...sigma.flat(), ...drawnPoints);
+  const lowest = Math.min(top * 1e-4, ...drawnPoints.map((y) => y / 3));
+  const width = $('residues-plot').clientWidth || 720;
+  $('residues-plot').replaceChildren(chart(series, {
+    title: `Evaporation residues of ${reaction.label}`,
+    width,
+    x: { label: 'E* (MeV)', min: Estar[0], max: Estar[Estar.length - 1] },
+    y: { label: 'σ_xn (pb)', log: true, min: Math.max(lowest, 1e-6) },
+  }));
 }
 
 // The orientation average beside the program's spherical calculation, for a
@@ -363,6 +490,7 @@ function show() {
   offerCsv();
   $('sigma-at-result').textContent = '';
   $('oriented-note').textContent = '';
+  clearResidues();
   draw();
 }
 
@@ -389,29 +517,48 @@ function csv({ reaction, result: r, oriented }) {
   return lines.join('\n') + '\n';
 }
 
-async function measuredFor(reaction) {
-  const sets = measuredIndex.filter((m) => {
+// A capture file's line: [E, sigma] and its errors [dE, dsigma].
+function capturePoint(line) {
+  const [E, sigma, dSigma, dE] = line.trim().split(/\s+/).map(Number);
+  if (!Number.isFinite(E) || !Number.isFinite(sigma)) return null;
+  return { point: [E, sigma], error: [Number.isFinite(dE) ? dE : 0, Number.isFinite(dSigma) ? dSigma : 0] };
+}
+
+// A residues file's line at the authors' E* where given (as the Python
+// package compares), in pb, an upper limit marked.
+function residuePoints(line) {
+  const f = line.trim().split(/\s+/);
+  const E = Number(f[8]) || Number(f[3]);
+  const sigma = Number(f[4]) * 1e9;
+  if (!Number.isFinite(E) || !Number.isFinite(sigma)) return null;
+  const dUp = Number(f[5]) * 1e9 || 0;
+  const dDown = Number(f[6]) * 1e9 || 0;
+  return { point: { E, sigma, limit: f[7] === '<', error: [0, dDown, dUp] } };
+}
+
+async function measuredFor(reaction, index = measuredIndex, folder = 'data/measured', parse = capturePoint) {
+  const sets = index.filter((m) => {
     const [A1, Z1, A2, Z2] = m.nuclei ?? [];
     const same = (a1, z1, a2, z2) => a1 === reaction.A1 && z1 === reaction.Z1 && a2 === reaction.A2 && z2 === reaction.Z2;
     return same(A1, Z1, A2, Z2) || same(A2, Z2, A1, Z1);
   });
   const out = [];
   for (const set of sets) {
-    if (!measuredCache.has(set.file)) {
-      const response = await fetch(`data/measured/${set.file}`);
+    const url = `${folder}/${set.file}`;
+    if (!measuredCache.has(url)) {
+      const response = await fetch(url);
       const text = response.ok ? await response.text() : '';
       const points = [];
       const errors = [];
       for (const line of text.split('\n')) {
-        if (line.startsWith('#') || line.trim() === '') continue;
-        const [E, sigma, dSigma, dE] = line.trim().split(/\s+/).map(Number);
-        if (!Number.isFinite(E) || !Number.isFinite(sigma)) continue;
-        points.push([E, sigma]);
-        errors.push([Number.isFinite(dE) ? dE : 0, Number.isFinite(dSigma) ? dSigma : 0]);
+        const read = line.startsWith('#') || line.trim() === '' ? null : parse(line);
+        if (!read) continue;
+        points.push(read.point);
+        errors.push(read.error);
       }
-      measuredCache.set(set.file, { ...set, points, errors });
+      measuredCache.set(url, { ...set, points, errors });
     }
-    out.push(measuredCache.get(set.file));
+    out.push(measuredCache.get(url));
   }
   return out;
 }
@@ -574,6 +721,7 @@ async function start() {
   } catch {
     bands = null;
   }
+  residueWorker = new Residues(engine.workerTables.masses.slice());
   generator = new Generator(engine.workerTables);
   $('status').textContent = '';
 
@@ -624,6 +772,7 @@ async function start() {
     try {
       engine.setMasses(data);
       generator.setMasses(data);
+      residueWorker.setMasses(data);
       say('mass-file', '');
     } catch (e) {
       say('mass-file', `This mass table cannot be read: ${e.message}`);
@@ -638,6 +787,7 @@ async function start() {
     if (!current || Math.abs($('sigma-plot').clientWidth - shownWidth) < 40) return;
     shownWidth = $('sigma-plot').clientWidth;
     draw();
+    if (current.residues) drawResidues(current);
   });
 
   const params = new URLSearchParams(location.search);

@@ -60,6 +60,33 @@ function record({ id, reaction, names }) {
     ['barrier', () => call('q4g_record', Array(4).fill('number'), [A1, Z1, A2, Z2])]]);
 }
 
+// The records of the reaction (either order of the nuclei) in the table's text.
+function recordsOf(text, { A1, Z1, A2, Z2 }) {
+  const same = (f) => (f[0] === A1 && f[1] === Z1 && f[2] === A2 && f[3] === Z2) || (f[0] === A2 && f[1] === Z2 && f[2] === A1 && f[3] === Z1);
+  return text.split('\n').filter((line) => !line.startsWith('#') && same(line.trim().split(/\s+/).slice(0, 4).map(Number)));
+}
+
+function joinRecords(records) {
+  const table = module.FS.readFile(ORIENTED);
+  const added = new TextEncoder().encode(records);
+  const joined = new Uint8Array(table.length + added.length);
+  joined.set(table);
+  joined.set(added, table.length);
+  load('q4g_load_oriented', ORIENTED, joined);
+}
+
+// The orientation records of a reaction for the residues' capture: the
+// table's, else made now and kept, for spherical nuclei too (one record).
+function records({ id, reaction, names, nodes }) {
+  const found = recordsOf(new TextDecoder().decode(module.FS.readFile(ORIENTED)), reaction);
+  if (found.length > 0) return { records: `${found.join('\n')}\n`, origin: 'table' };
+  const { A1, Z1, A2, Z2 } = reaction;
+  const made = steps(id, [...groundStates(reaction, names),
+    ['barriers of the orientations', () => call('q4g_orientations', Array(5).fill('number'), [A1, Z1, A2, Z2, nodes])]]);
+  if (!made.error) joinRecords(made.records);
+  return { ...made, origin: 'generated' };
+}
+
 // The orientation average at (every k-th of) the energies: from the records
 // of the table, or from orientations generated now (and kept) when the table
 // lacks the reaction and a nucleus is deformed. {orientations: 0, deformed}
@@ -77,12 +104,7 @@ function average({ id, reaction, names, energies, nodes }) {
     const made = steps(id, [...groundStates(reaction, names),
       [`barriers of ${count} orientations`, () => call('q4g_orientations', Array(5).fill('number'), [...nuclei, nodes])]]);
     if (made.error) return made;
-    const table = module.FS.readFile(ORIENTED);
-    const records = new TextEncoder().encode(made.records);
-    const joined = new Uint8Array(table.length + records.length);
-    joined.set(table);
-    joined.set(records, table.length);
-    load('q4g_load_oriented', ORIENTED, joined);
+    joinRecords(made.records);
     result = call('q4g_orientation_average', Array(4).fill('number'), nuclei);
     if (result.error) return result;
     result.origin = 'generated';
@@ -114,8 +136,8 @@ onmessage = async ({ data }) => {
       load('q4g_load_masses', MASSES, data.masses);
       return;
     }
-    if (data.type === 'record') {
-      postMessage({ id: data.id, result: record(data) });
+    if (data.type === 'record' || data.type === 'records') {
+      postMessage({ id: data.id, result: (data.type === 'record' ? record : records)(data) });
       return;
     }
     if (data.replaceable) {

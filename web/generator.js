@@ -1,11 +1,9 @@
-// The page's side of its worker (generator-worker.js): one job at a time in
-// the worker's order, each a promise, with its progress reported as it comes.
-export class Generator {
-  // The tables' bytes are handed over to the worker.
-  constructor({ deformations, masses, oriented }, nodes = 32) {
-    this.nodes = nodes;
-    this.worker = new Worker('generator-worker.js');
-    this.worker.postMessage({ start: { deformations, masses, oriented } }, [deformations.buffer, masses.buffer, oriented.buffer]);
+// The page's side of its workers (generator-worker.js, residues-worker.js):
+// one job at a time in the worker's order, each a promise, with its progress
+// reported as it comes.
+class Jobs {
+  constructor(script) {
+    this.worker = new Worker(script);
     this.jobs = new Map();
     this.next = 1;
     this.worker.onmessage = ({ data }) => {
@@ -32,6 +30,19 @@ export class Generator {
     });
   }
 
+  setMasses(masses) {
+    this.worker.postMessage({ masses });
+  }
+}
+
+export class Generator extends Jobs {
+  // The tables' bytes are handed over to the worker.
+  constructor({ deformations, masses, oriented }, nodes = 32) {
+    super('generator-worker.js');
+    this.nodes = nodes;
+    this.worker.postMessage({ start: { deformations, masses, oriented } }, [deformations.buffer, masses.buffer, oriented.buffer]);
+  }
+
   // {record, note, milliseconds} or {error}: the barrier table's record.
   record(reaction, names, onProgress = null) {
     const { A1, Z1, A2, Z2 } = reaction;
@@ -50,7 +61,27 @@ export class Generator {
       onProgress);
   }
 
-  setMasses(masses) {
-    this.worker.postMessage({ masses });
+  // {records, origin: table | generated}: the orientation records of the
+  // reaction, from the worker's table (oriented-barriers.txt and the records
+  // made so far) or made now (as quenrik4-barriers --orientations makes them,
+  // also for spherical nuclei), or {error}.
+  records(reaction, names, onProgress = null) {
+    const { A1, Z1, A2, Z2 } = reaction;
+    return this.job({ type: 'records', reaction: { A1, Z1, A2, Z2 }, names, nodes: this.nodes }, onProgress);
+  }
+}
+
+// The evaporation residues' worker, which fetches its own tables; the mass
+// table is the page's (the user's own when given).
+export class Residues extends Jobs {
+  constructor(masses) {
+    super('residues-worker.js');
+    this.setMasses(masses);
+  }
+
+  // {refusal} | {orientations: 0} | the curves (residues-worker.js), or {error}.
+  residues(reaction, records = null) {
+    const { A1, Z1, A2, Z2 } = reaction;
+    return this.job({ reaction: { A1, Z1, A2, Z2 }, records });
   }
 }

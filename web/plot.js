@@ -30,10 +30,18 @@ function format(value) {
   return String(Number(value.toPrecision(6)));
 }
 
-// series: [{label, colour, points: [[x, y]...], kind: 'line' | 'dashed' | 'points', errors: [[dx, dy]...]}]
+// series: [{label, colour, points: [[x, y]...], kind: 'line' | 'dashed' | 'points', errors: [[dx, dy]...] or
+// [[dx, dy below, dy above]...], marker: 'dot' | 'limit' (a triangle pointing down, for an upper limit)}]
 // options: {x: {label, min, max}, y: {label, log}, extraAxes: [{label, map(x) -> value, inverse(value) -> x}]}
 // The drawing is made at the width it is shown at (options.width, CSS pixels),
 // so that its text keeps its size on a phone.
+function marker(s, x, y) {
+  if (s.marker === 'limit') {
+    return el('path', { d: `M${(x - 4).toFixed(2)},${(y - 3).toFixed(2)}h8l-4,7z`, class: 'limit', fill: s.colour });
+  }
+  return el('circle', { cx: x, cy: y, r: 3, fill: s.colour });
+}
+
 export function chart(series, options) {
   const width = Math.round(Math.min(760, Math.max(320, options.width ?? 720)));
   const tickCount = Math.max(3, Math.round(width / 120));
@@ -133,10 +141,10 @@ export function chart(series, options) {
       const group = el('g', { class: 'measured', fill: s.colour, stroke: s.colour });
       s.points.forEach(([x, y], i) => {
         if (!drawable([x, y])) return;
-        const [dx, dy] = s.errors?.[i] ?? [0, 0];
-        if (dy > 0) group.append(el('line', { x1: X(x), x2: X(x), y1: Y(Math.max(y - dy, log ? ymin : y - dy)), y2: Y(y + dy) }));
+        const [dx, dy, dyUp = dy] = s.errors?.[i] ?? [0, 0];
+        if (dy > 0 || dyUp > 0) group.append(el('line', { x1: X(x), x2: X(x), y1: Y(Math.max(y - dy, log ? ymin : y - dy)), y2: Y(y + dyUp) }));
         if (dx > 0) group.append(el('line', { x1: X(x - dx), x2: X(x + dx), y1: Y(y), y2: Y(y) }));
-        group.append(el('circle', { cx: X(x), cy: Y(y), r: 3 }));
+        group.append(marker(s, X(x), Y(y)));
       });
       data.append(group);
       continue;
@@ -154,7 +162,7 @@ export function chart(series, options) {
     const y = margin.top + 16 + i * 18;
     const x = margin.left + plotW - 10;
     legend.append(el('text', { x: x - 22, y: y + 4, 'text-anchor': 'end' }, s.label));
-    if (s.kind === 'points') legend.append(el('circle', { cx: x - 8, cy: y, r: 3, fill: s.colour }));
+    if (s.kind === 'points') legend.append(marker(s, x - 8, y));
     else if (s.kind === 'band') legend.append(el('rect', { x: x - 16, y: y - 5, width: 16, height: 10, fill: s.colour, class: 'band' }));
     else legend.append(el('line', { x1: x - 16, x2: x, y1: y, y2: y, stroke: s.colour, class: lineClass(s) }));
   });

@@ -28,13 +28,7 @@ std::string g_text;  // the latest JSON answer, valid until the next call
 std::unique_ptr<quenrik4::MassTable> g_masses;
 std::unique_ptr<quenrik4::CaptureResult> g_result;
 
-const char* error(const std::string& message) {
-  g_text = "{";
-  key(g_text, "error");
-  string(g_text, message);
-  g_text += '}';
-  return g_text.c_str();
-}
+const char* error(const std::string& message) { return error_answer(g_text, message); }
 
 // ---- a reaction as the page's user types it: "48Ca+208Pb" or "48 20 208 82" ----
 

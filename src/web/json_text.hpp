@@ -59,4 +59,14 @@ inline void array(std::string& out, const char* name, const std::vector<double>&
   out += ']';
 }
 
+// {"error": message} in out ("" for none), as every entry point answers; the
+// text stays valid until out changes.
+inline const char* error_answer(std::string& out, const std::string& message) {
+  out = "{";
+  key(out, "error");
+  string(out, message);
+  out += '}';
+  return out.c_str();
+}
+
 }  // namespace web::json

@@ -3,10 +3,12 @@
 // output.dat downloaded and compared byte for byte with the program's run in a
 // scratch folder on the same tables and console input; a reaction the tables
 // lack, with its record and orientations made by the generator in the page;
-// the orientation average; a shared link, the messages for bad input, kept
-// curves, and a screenshot with a drawn curve.
+// the orientation average; the evaporation residues against the Python
+// package's; a shared link, the messages for bad input, kept curves, and a
+// screenshot with a drawn curve.
 //
 // usage: node browser_test.mjs SITE_DIR QUENRIK4_EXE DATA_DIR
+// (the residues need PYTHONPATH naming a build's python folder)
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
@@ -463,6 +465,60 @@ await check('measured points are drawn for a reaction of the validation set', as
   await measured.waitForSelector('#sigma-plot .measured circle');
   assert.match(await measured.textContent('#measured-caption'), new RegExp(set.exfor.replace('.', '\\.')));
   await measured.close();
+});
+
+// sigma_xn (pb), [x - 1][E*], of the Python package's default model (the shipped
+// parameters and orientation records) at the E* given.
+function pythonResidues(nuclei, energies) {
+  const script = 'import json, sys\nfrom quenrik4 import _cli, residues\n' +
+    'tables, values = residues.shipped_model(_cli.core())\n' +
+    'r = residues.excitation_functions(tables, tuple(map(int, sys.argv[1:5])), [float(e) for e in sys.argv[5:]], values)\n' +
+    'print(json.dumps(r.sigma_xn_pb[1:].tolist()))\n';
+  const run = spawnSync('/usr/bin/python3', ['-c', script, ...nuclei.map(String), ...energies.map(String)], { encoding: 'utf8' });
+  assert.equal(run.status, 0, `the Python package failed: ${run.stderr}`);
+  return JSON.parse(run.stdout);
+}
+
+await check('the evaporation residues of 48Ca+244Pu: the Python package\'s curves, maxima, measured points and CSV', async () => {
+  const hot = await open('?reaction=48Ca+244Pu');
+  await hot.waitForSelector('#residues-plot path.curve', { timeout: 120000 });
+  const { header, rows } = await csvRows(hot, '48Ca_244Pu_xn.csv');
+  assert.deepEqual(header, ['Estar_MeV', ...[1, 2, 3, 4, 5, 6].map((x) => `sigma_${x}n_pb`)]);
+  assert.equal(rows.length, 121);
+  assert.ok(process.env.PYTHONPATH, 'PYTHONPATH names no build\'s python folder: the package to compare with is missing');
+  const python = pythonResidues([48, 20, 244, 94], rows.map((r) => r[0]));
+  // WebAssembly's exp and log may differ from glibc's in the last bit; the
+  // cascade carries such differences far below 1e-9. At a channel's threshold
+  // the library's sigma is rounding noise of either sign (-1e-37 pb), which
+  // 1e-12 pb absolute covers.
+  let worst = 0;
+  rows.forEach((row, i) => python.forEach((channel, x) => {
+    const [web, native] = [row[x + 1], channel[i]];
+    if (Math.abs(native) > 1e-6) worst = Math.max(worst, Math.abs(web - native) / Math.abs(native));
+    assert.ok(Math.abs(web - native) <= 1e-9 * Math.abs(native) + 1e-12, `sigma_${x + 1}n at E* = ${row[0]} MeV: ${web} pb, the package ${native} pb`);
+  }));
+  // The maxima: each channel's largest sigma of the CSV and its E*, which
+  // rises with every neutron more.
+  const table = await hot.$$eval('#residues-maxima tbody tr', (trs) => trs.map((tr) => [...tr.cells].map((c) => c.textContent)));
+  const tops = [1, 2, 3, 4, 5, 6].map((x) => rows.reduce((best, r) => (r[x] > best[x] ? r : best)));
+  assert.deepEqual(table, tops.map((r, k) => [`${k + 1}n`, r[k + 1].toPrecision(3), r[0].toFixed(1)]));
+  assert.ok(tops.every((r, k) => k === 0 || r[0] > tops[k - 1][0]), `the maxima's E*: ${tops.map((r) => r[0])}`);
+  assert.ok(await hot.locator('#residues-plot .measured').count() > 0, 'no measured points drawn');
+  assert.match(await hot.textContent('#residues-caption'), /EXFOR A0891\.002/);
+  const note = await hot.textContent('#residues-note');
+  assert.match(note, /^Evaporation residues in [0-9.]+ s \(in a worker\): capture the reduced orientation average of 32 orientations from residues-oriented-barriers\.txt/);
+  console.log(`     48Ca+244Pu residues: ${note.match(/in ([0-9.]+ s)/)[1]} in the worker, largest relative difference from the package ${worst.toExponential(1)}`);
+  await hot.close();
+});
+
+await check('a compound nucleus outside the fission-barrier tables: one line naming it and their range', async () => {
+  const light = await open('?reaction=16O+208Pb');
+  await light.waitForFunction(() => /^No /.test(document.querySelector('#residues-note').textContent));
+  assert.equal(await light.textContent('#residues-note'), 'No evaporation residues for 16O+208Pb: the compound nucleus ' +
+    'A=224 Z=90 is outside the fission-barrier tables (the fission-barrier tables hold Z = 98-126).');
+  assert.equal(await light.locator('#residues-plot svg').count(), 0);
+  assert.equal(await light.locator('#download-16O_208Pb_xn-csv').count(), 0);
+  await light.close();
 });
 
 await check('once loaded, the page works offline', async () => {
