@@ -2,8 +2,8 @@
 what they say, and bad input is refused cleanly.
 
 Run with /usr/bin/python3 -m pytest, the quenrik4 module on PYTHONPATH (CTest
-sets it to the build folder's python/). Tests of the fit skip when the module is
-not built; the input checks come before the module is needed and always run.
+sets it to the build folder's python/). The fit reads the reaction with the
+library's parser, so every test that runs it skips when the module is not built.
 """
 
 import functools
@@ -238,7 +238,7 @@ def test_wider_bounds_let_the_fit_reach_what_made_the_data(quenrik4, hw12, tmp_p
     ("170 10 1\n175 100 10\n", ["--free", "B0,hw0", *REACTION], "2 points are too few for 2 free parameters"),
     ("# nothing measured\n", REACTION, "0 points are too few for 1 free parameter:"),
 ])
-def test_bad_input_is_refused_in_one_line_with_status_2(tmp_path, data, arguments, message):
+def test_bad_input_is_refused_in_one_line_with_status_2(quenrik4, tmp_path, data, arguments, message):
     (tmp_path / "data.dat").write_text(data)
     status, out, err = run_fit(tmp_path, "data.dat", *arguments)
     assert status == 2, err

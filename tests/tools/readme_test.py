@@ -43,8 +43,8 @@ def test_every_relative_link_resolves():
 def clone(tmp_path_factory):
     if not (ROOT / ".git").exists() or not shutil.which("git"):
         pytest.skip("not a git checkout")
-    if not (BUILD / "src" / "quenrik4").is_file() or not (BUILD / "python" / "quenrik4" / "__init__.py").is_file():
-        pytest.skip(f"the program and the Python package are not built in {BUILD}")
+    if not (BUILD / "src" / "quenrik4").is_file() or not list((BUILD / "python" / "quenrik4").glob("_core*.so")):
+        pytest.skip(f"the program and the Python package's compiled core are not built in {BUILD}")
     folder = tmp_path_factory.mktemp("newcomer") / "quenrik4"
     subprocess.run(["git", "clone", "-q", str(ROOT), str(folder)], check=True)
     (folder / "build").mkdir()

@@ -34,6 +34,12 @@ def scan(*arguments, stdin=b"", barriers=FIXTURES / "ETF2_SkM.txt", masses=FIXTU
     return done
 
 
+def core_built():
+    """Whether the quenrik4 module's compiled core is on PYTHONPATH, where the scan looks for it."""
+    return any(list((Path(folder) / "quenrik4").glob("_core*.so"))
+               for folder in os.environ.get("PYTHONPATH", "").split(os.pathsep) if folder)
+
+
 def rows(done):
     return list(csv.DictReader(io.StringIO(done.stdout.decode())))
 
@@ -186,6 +192,8 @@ class RowsOfEveryKind(unittest.TestCase):
         self.assertTrue(all(r["sigma_B0_mb"] == "" for r in rows(done)))
 
     def test_a_generated_record_outside_the_plausible_limits_is_a_warning(self):
+        if not core_built():
+            self.skipTest("the quenrik4 Python module is not built: the plausible limits are the library's")
         with tempfile.TemporaryDirectory() as folder:
             # A generator whose records have a curvature of 9.5 MeV, above the plausible 8.
             generator = write(folder, "generator", "#!/bin/sh\nwhile read a1 z1 a2 z2; do\n"
@@ -193,8 +201,6 @@ class RowsOfEveryKind(unittest.TestCase):
             generator.chmod(0o755)
             done = scan("--generate-barriers", "--barriers-exe", generator, "-", stdin=b"40 20 48 20\n")
         (row,) = rows(done)
-        if row["status"] == "ok":
-            self.skipTest("the quenrik4 Python module is not built: the plausible limits are the library's")
         self.assertEqual((row["status"], row["barriers"]), ("ok, warnings", "generated"))
         self.assertIn("generated record: hw0 = 9.5 MeV is outside the plausible 1 to 8 MeV", row["warnings"])
 
