@@ -47,7 +47,8 @@ int charge_of(std::string_view symbol) {
     if (known.size() != symbol.size()) continue;
     bool same = true;
     for (std::size_t i = 0; i < symbol.size(); ++i) {
-      same = same && std::tolower(static_cast<unsigned char>(symbol[i])) == std::tolower(static_cast<unsigned char>(known[i]));
+      same = same &&
+             std::tolower(static_cast<unsigned char>(symbol[i])) == std::tolower(static_cast<unsigned char>(known[i]));
     }
     if (same) return Z;
   }
@@ -113,8 +114,9 @@ std::string parse_reaction(std::string_view text, double nuclei[4]) {
       nuclei[k + 1] = charge_of(part[k + 1]);
       if (nuclei[k + 1] == 0) {
         return '"' + std::string(part[k + 1]) + "\" is not an element symbol of the table (" +
-               symbol_of(nucdata::kFirstElement) + " to " + symbol_of(nucdata::kLastElement) + ", Z = " +
-               std::to_string(nucdata::kFirstElement) + " to " + std::to_string(nucdata::kLastElement) + ").";
+               symbol_of(nucdata::kFirstElement) + " to " + symbol_of(nucdata::kLastElement) +
+               ", Z = " + std::to_string(nucdata::kFirstElement) + " to " + std::to_string(nucdata::kLastElement) +
+               ").";
       }
     }
   } else {

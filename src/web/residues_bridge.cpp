@@ -48,7 +48,8 @@ EMSCRIPTEN_KEEPALIVE const char* q4r_load_masses(const char* path) {
 
 // Reads the two fission-barrier tables the residues' survival needs.
 EMSCRIPTEN_KEEPALIVE const char* q4r_load_wmm(const char* ground_states, const char* saddles) {
-  return load(g_wmm, [&] { return std::make_unique<quenrik4::WmmTables>(quenrik4::WmmTables::read(ground_states, saddles)); });
+  return load(g_wmm,
+              [&] { return std::make_unique<quenrik4::WmmTables>(quenrik4::WmmTables::read(ground_states, saddles)); });
 }
 
 // Reads the orientation records the residues' capture averages over (the
@@ -85,17 +86,16 @@ EMSCRIPTEN_KEEPALIVE const char* q4r_residues(double A1, double Z1, double A2, d
     auto orientations = g_orientations.find(reaction);
     if (orientations.empty()) return "{\"orientations\":0}";
     const double count = static_cast<double>(orientations.size());
-    const auto capture =
-        calibrated ? quenrik4::capture_calibrated(reaction, std::move(orientations), *g_masses,
-                                                  {shift_slope, width_slope, z0, compression_slope},
-                                                  quenrik4::Grid::none)
-                   : quenrik4::capture_oriented(reaction, std::move(orientations), *g_masses,
-                                                quenrik4::Distribution::reduced, quenrik4::Grid::none);
+    const auto capture = calibrated ? quenrik4::capture_calibrated(reaction, std::move(orientations), *g_masses,
+                                                                   {shift_slope, width_slope, z0, compression_slope},
+                                                                   quenrik4::Grid::none)
+                                    : quenrik4::capture_oriented(reaction, std::move(orientations), *g_masses,
+                                                                 quenrik4::Distribution::reduced, quenrik4::Grid::none);
     quenrik4::SurvivalParameters survival;
     survival.damping_scale = damping_scale;
     const auto energies = quenrik4::excitation_grid(first, last, step);
-    const auto r = quenrik4::evaporation_residues(reaction, quenrik4::BarrierComponents::of(capture), *g_masses,
-                                                  *g_wmm, energies, {c, xi, Delta}, survival);
+    const auto r = quenrik4::evaporation_residues(reaction, quenrik4::BarrierComponents::of(capture), *g_masses, *g_wmm,
+                                                  energies, {c, xi, Delta}, survival);
     std::string& o = g_text;
     o = "{";
     field(o, "orientations", count);
