@@ -209,53 +209,49 @@ def cubic_nodes(x, first, step, count):
                s * (s - 1) * (s - 2) / 6]
 
 
-def start_grid(width):
-    """The points (a, c, b) the fit starts from the best of; b = 0 unless the width slope is free."""
+def start_grid():
+    """The points (a, c, b) the fit starts from the best of."""
     import numpy as np
 
     return [(a, c, b) for a in np.arange(-0.14, 0.1401, 0.02) for c in np.arange(0.0, 0.0401, 0.005)
-            for b in (WIDTHS if width else (0.0,))]
+            for b in WIDTHS]
 
 
-def fit(curves, width=False, grid_losses=None):
-    """(a, c, b) minimising the summed loss of the curves: the best point of start_grid, then Nelder–Mead;
-    b stays 0 unless width. grid_losses: {id(curve): its loss at every point of start_grid}, made once when
-    many fits share the curves."""
+def fit(curves, grid_losses):
+    """(a, c, b) minimising the summed loss of the curves: the best point of start_grid, then Nelder–Mead.
+    grid_losses: {id(curve): its loss at every point of start_grid}, made once for the fits that share the
+    curves."""
     import numpy as np
     from scipy.optimize import minimize
 
     moved = [cv for cv in curves if cv.corrected]
     if not moved:
         return 0.0, 0.0, 0.0  # nothing to learn from: the uncorrected average
-    dims = 3 if width else 2
 
     def total(x):
-        a, c, b = (*x, 0.0)[:3]
         if not all(lo <= v <= hi for v, (lo, hi) in zip(x, BOUNDS)):
             return 1e9  # outside the box, beyond the tabulated curves
-        return sum(cv.loss(a, c, b) for cv in moved)
+        return sum(cv.loss(*x) for cv in moved)
 
-    grid = start_grid(width)
-    if grid_losses is None:
-        grid_losses = {id(cv): np.array([cv.loss(*point) for point in grid]) for cv in moved}
-    start = np.array(grid[int(np.argmin(sum(grid_losses[id(cv)] for cv in moved)))][:dims])
-    steps = np.diag((0.02, 0.005, 0.0035)[:dims])
+    grid = start_grid()
+    start = np.array(grid[int(np.argmin(sum(grid_losses[id(cv)] for cv in moved)))])
+    steps = np.diag((0.02, 0.005, 0.0035))
     r = minimize(total, start, method="Nelder-Mead",
                  options=dict(xatol=1e-4, fatol=1e-4, initial_simplex=np.vstack([start, start + steps])))
-    a, c, b = (*(float(v) for v in r.x), 0.0)[:3]
+    a, c, b = (float(v) for v in r.x)
     return a, c, b
 
 
-def leave_one_out(curves, width=False):
+def leave_one_out(curves):
     """The fit on all curves, and for every reaction the left-out fit's residuals:
     (params, {reaction nuclei: (a, c, b)}, [residuals per curve])."""
     import numpy as np
 
-    grid = start_grid(width)
+    grid = start_grid()
     losses = {id(cv): np.array([cv.loss(*point) for point in grid]) for cv in curves if cv.corrected}
-    full = fit(curves, width, losses)
+    full = fit(curves, losses)
     reactions = sorted({cv.nuclei for cv in curves if cv.corrected})
-    folds = {r: fit([cv for cv in curves if cv.nuclei != r], width, losses) for r in reactions}
+    folds = {r: fit([cv for cv in curves if cv.nuclei != r], losses) for r in reactions}
     residuals = [cv.residuals(*folds.get(cv.nuclei, full)) for cv in curves]
     return full, folds, residuals
 
@@ -329,23 +325,23 @@ def median(values):
     return float(np.median(values)) if len(values) else math.nan
 
 
-def prepare(quenrik4, sets, barriers, masses, VBass, width=False):
-    """Curves of every set the orientation table has, tabulated at the width slopes WIDTHS if width; VBass(data)
-    the set's Bass barrier (MeV)."""
+def prepare(quenrik4, sets, barriers, masses, VBass):
+    """Curves of every set the orientation table has, tabulated at the width slopes WIDTHS; VBass(data) the
+    set's Bass barrier (MeV)."""
     curves = []
     for data in sets:
         try:
-            curves.append(Curves(quenrik4, data, barriers, masses, VBass(data), WIDTHS if width else (0.0,)))
+            curves.append(Curves(quenrik4, data, barriers, masses, VBass(data), WIDTHS))
         except quenrik4.CaptureError:
             pass  # a reaction the orientation table lacks: validate lists it
     return curves
 
 
-def run(curves, width=False):
+def run(curves):
     """Fit on the headline sets, leave each reaction out, and apply every fold to the lower bounds too:
     (params, folds, {set path: left-out residuals}, bands)."""
     headline = [cv for cv in curves if cv.data.quantity in HEADLINE]
-    full, folds, residuals = leave_one_out(headline, width)
+    full, folds, residuals = leave_one_out(headline)
     by_path = {cv.data.path: r for cv, r in zip(headline, residuals)}
     for cv in curves:
         if cv.data.path not in by_path:

@@ -570,8 +570,8 @@ def calibrated_run(quenrik4, sets, oriented_path, masses, main):
     """The leave-one-reaction-out fits of the calibrated capture: its parameters, folds, residuals and bands."""
     VBass = {r["data"].path: r["VBass_MeV"] for r in main}
     barriers = quenrik4.OrientedBarrierTable(str(oriented_path))
-    curves = _calibration.prepare(quenrik4, sets, barriers, masses, lambda data: VBass[data.path], width=True)
-    full, folds, residuals, bands = _calibration.run(curves, width=True)
+    curves = _calibration.prepare(quenrik4, sets, barriers, masses, lambda data: VBass[data.path])
+    full, folds, residuals, bands = _calibration.run(curves)
     return {"parameters": full, "folds": folds, "residuals": residuals, "bands": bands,
             "used": sorted({cv.data.name for cv in curves if cv.corrected and cv.data.quantity in
                             _calibration.HEADLINE})}
