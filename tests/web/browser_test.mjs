@@ -197,31 +197,11 @@ async function download(page, name) {
   }
 }
 
-// Once in some sixty runs the report of the previous reaction stayed after the
-// click on Compute. Compute writes the report before it returns, and no later
-// step writes an older one, so the click was lost as the downloads are; the
-// test clicks once more, and counts it.
-let recomputes = 0;
-async function showsReport(page, report) {
-  const shows = () => page.waitForFunction((text) => document.querySelector('#console').textContent === text, report,
-    { timeout: 10000 });
-  try {
-    await shows();
-  } catch (e) {
-    if (!(e instanceof playwrightErrors.TimeoutError)) throw e;
-    ++recomputes;
-    await page.click('#compute');
-    await shows().catch(() => {});
-  }
-}
-
 async function compareWithProgram(page, expectedInput, skyrme) {
   const program = native(expectedInput, skyrme);
-  const report = program.console.replaceAll('\r\n', '\n');
-  await showsReport(page, report);
   assert.ok(await page.isVisible('#results'), `no result shown; messages: ${await page.innerText('form#input')}`);
   const shown = await page.textContent('#console');
-  assert.equal(shown, report, 'the console report differs from the program\'s');
+  assert.equal(shown, program.console.replaceAll('\r\n', '\n'), 'the console report differs from the program\'s');
   for (const name of ['fusion.dat', 'D.dat', 'output.dat']) {
     const got = await download(page, name);
     assert.ok(got.equals(program.files[name]), `${name} differs from the program's (${got.length} bytes against ${program.files[name].length})`);
@@ -560,7 +540,6 @@ server.close();
 assert.deepEqual(errors, [], 'errors in the page');
 console.log(`${runs} runs compared byte for byte with the program`);
 if (reclicks > 0) console.log(`${reclicks} download(s) took a second click`);
-if (recomputes > 0) console.log(`${recomputes} calculation(s) took a second click on Compute`);
 if (failures > 0) {
   console.log(`${failures} check(s) failed`);
   process.exit(1);
