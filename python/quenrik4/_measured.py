@@ -156,13 +156,14 @@ def read_sets(folder, only=None):
 RESIDUE_HEADER_KEYS = ("reaction", "nuclei", "compound", "channel", "residue", "family", "reference", "exfor",
                        "energy", "given", "conversion", "columns")
 RESIDUE_COLUMNS = ("E_MeV d_E_MeV Ecm_MeV Estar_MeV sigma_mb d_sigma_up_mb d_sigma_down_mb bound Estar_authors_MeV "
-                   "Estar_minus_authors_MeV")
+                   "Estar_minus_authors_MeV Estar_low_MeV Estar_high_MeV")
 
 
 class ResidueSet(Named):
     """One set of data/measured/residues/: one reaction, one channel (xn, pxn,
     axn...), one EXFOR subentry. Arrays Ecm, Estar, sigma (mb), upper (True
-    for an upper limit), Estar_authors (NaN where the set gives none)."""
+    for an upper limit), Estar_authors and the E* range Estar_low, Estar_high
+    that a point stands for (NaN where the set gives none)."""
 
     def __init__(self, path, header, rows):
         self.path = Path(path)
@@ -173,7 +174,8 @@ class ResidueSet(Named):
         self.channel = header["channel"]
         self.family = header["family"].split()[0]
         self.reference, self.exfor = header["reference"], header["exfor"]
-        self.Ecm, self.Estar, self.sigma, upper, self.Estar_authors = (np.array(c, dtype=float) for c in zip(*rows))
+        (self.Ecm, self.Estar, self.sigma, upper, self.Estar_authors, self.Estar_low,
+         self.Estar_high) = (np.array(c, dtype=float) for c in zip(*rows))
         self.upper = upper.astype(bool)
 
     def __len__(self):
@@ -199,16 +201,18 @@ class ResidueSet(Named):
             if not fields:
                 continue
             where = f"{path}, line {number}"
-            if len(fields) != 10 or fields[7] not in ("=", "<"):
-                raise BadInput(f"{where}: expected the ten columns {RESIDUE_COLUMNS}")
+            if len(fields) != 12 or fields[7] not in ("=", "<"):
+                raise BadInput(f"{where}: expected the twelve columns {RESIDUE_COLUMNS}")
             try:
                 Ecm, Estar, sigma = float(fields[2]), float(fields[3]), float(fields[4])
-                authors = math.nan if fields[8] == "-" else float(fields[8])
+                authors, low, high = (math.nan if f == "-" else float(f) for f in (fields[8], fields[10], fields[11]))
             except ValueError:
                 raise BadInput(f"{where}: a number column holds something else") from None
             if not (math.isfinite(Estar) and sigma > 0.0):
                 raise BadInput(f"{where}: E* must be a number and sigma positive")
-            rows.append((Ecm, Estar, sigma, fields[7] == "<", authors))
+            if math.isnan(low) != math.isnan(high) or low > high:
+                raise BadInput(f"{where}: the E* range needs both ends, the lower first")
+            rows.append((Ecm, Estar, sigma, fields[7] == "<", authors, low, high))
         missing = [key for key in RESIDUE_HEADER_KEYS if key not in header]
         if missing:
             raise BadInput(f"{path}: no '# {missing[0]}:' line in the header")

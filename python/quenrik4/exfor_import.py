@@ -37,7 +37,9 @@ E-EXC) and adds Ecm and E* = Ecm + Q with Q from --masses; upper limits
 (DATA-MAX with no DATA) are kept with bound '<'; d_sigma up and down from
 +DATA-ERR/-DATA-ERR or +ERR-S/-ERR-S, else the symmetric error, '-' where none;
 the authors' E* from E-EXC beside a beam energy, or from MISC (MISC-MIN/MISC-MAX:
-the middle) when MISC-COL calls it the excitation energy, with E* minus it.
+the middle) when MISC-COL calls it the excitation energy, with E* minus it;
+and the E* range the point stands for: the authors' (MISC-MIN/MISC-MAX), else,
+with no authors' E*, the beam energy's (EN-MIN/EN-MAX, converted), '-' where none.
 The file is <A1><Sym1>_<A2><Sym2>_<channel>_<subentry>[_<pointer>].dat.
 
 example:
@@ -646,16 +648,22 @@ def convert_residue(sub, plan, header, masses):
         ecm = {"cm": e, "lab": e * A2 / (A1 + A2), "exc": e - q}[frame]
         estar = ecm + q
         given = [c.value(row) for c in authors]
-        e_authors = None
+        e_authors = window = None
         if authors and all(v is not None for v in given):
-            e_authors = sum(v * ENERGY_UNITS.get(c.unit, 1.0) for v, c in zip(given, authors)) / len(given)
+            given = [v * ENERGY_UNITS.get(c.unit, 1.0) for v, c in zip(given, authors)]
+            e_authors = sum(given) / len(given)
+            if len(given) == 2:
+                window = tuple(sorted(given))
+        elif not authors and len(energy) == 2:
+            window = tuple(sorted(v * e_scale[0] * {"cm": 1.0, "lab": A2 / (A1 + A2)}[frame] + q
+                                  for v in (energy[0].value(row), energy[1].value(row))))
         s = sigma.value(row) if sigma.present() else None
         if s is None:
             hi = limit.value(row) if limit.present() else None
             if hi is None:
                 no_value += 1
                 continue
-            rows.append((e, d_e, ecm, estar, hi * s_scale["DATA-MAX"], None, None, "<", e_authors))
+            rows.append((e, d_e, ecm, estar, hi * s_scale["DATA-MAX"], None, None, "<", e_authors, window))
             continue
         s *= s_scale[sigma.heading]
         up = down = None
@@ -671,7 +679,7 @@ def convert_residue(sub, plan, header, masses):
                 used_errors.add("+".join(c.heading for c in single))
             else:
                 no_error += 1
-        rows.append((e, d_e, ecm, estar, s, up, down, "=", e_authors))
+        rows.append((e, d_e, ecm, estar, s, up, down, "=", e_authors, window))
     if not rows:
         raise BadInput(name, sub.data.rows[-1][0], "no usable data line")
     rows.sort(key=lambda r: (r[2], r[7]))
@@ -717,7 +725,7 @@ def convert_residue(sub, plan, header, masses):
         f"conversion: {conversion}",
     ] + [f"caveat: {c}" for c in caveats] + [
         "columns: E_MeV d_E_MeV Ecm_MeV Estar_MeV sigma_mb d_sigma_up_mb d_sigma_down_mb bound "
-        "Estar_authors_MeV Estar_minus_authors_MeV",
+        "Estar_authors_MeV Estar_minus_authors_MeV Estar_low_MeV Estar_high_MeV",
     ]
     filename = f"{A1}{S1}_{A2}{S2}_{label}_{name.replace('.', '')}{'' if p == ' ' else '_' + p}.dat"
     return filename, head, rows
@@ -727,10 +735,12 @@ def render_residue(head, rows):
     def opt(x, width, form):
         return f"{'-':>{width}}" if x is None else f"{x:{width}{form}}"
     out = [f"# {h}\n" for h in head]
-    for e, d_e, ecm, estar, s, up, down, bound, e_authors in rows:
+    for e, d_e, ecm, estar, s, up, down, bound, e_authors, window in rows:
+        low, high = window or (None, None)
         out.append(f"{e:9.3f} {opt(d_e, 7, '.3f')} {ecm:9.3f} {estar:8.3f} {s:12.4e} {opt(up, 12, '.4e')} "
                    f"{opt(down, 12, '.4e')} {bound} {opt(e_authors, 8, '.3f')} "
-                   f"{opt(None if e_authors is None else estar - e_authors, 7, '.3f')}\n")
+                   f"{opt(None if e_authors is None else estar - e_authors, 7, '.3f')} "
+                   f"{opt(low, 8, '.3f')} {opt(high, 8, '.3f')}\n")
     return "".join(out)
 
 

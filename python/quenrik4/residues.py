@@ -13,7 +13,8 @@ bismuth) by least squares in log10 sigma, quadratic within a factor 10 and
 linear beyond: a measured point adds log10(calc/measured), an upper limit only
 the part of log10(calc/limit) above zero. Each point is compared at the
 authors' E* where its set gives one, else at the E* converted from the beam
-energy. Prints the fitted values and the leave-one-reaction-out figures per
+energy, and with the calculation's mean over the E* range it stands for where
+its set gives one. Prints the fitted values and the leave-one-reaction-out figures per
 family (hot, cold, other: the families of the sets' headers).
 
   --capture MODEL  reduced: the orientation average (data/oriented-barriers.txt);
@@ -81,6 +82,10 @@ CHANNELS = range(1, 7)
 MAXIMUM_LOW, MAXIMUM_STEP, MAXIMUM_REACH = 8.0, 2.0, 8.0
 # The E* grid of one reaction's curves (scan --er's maxima, plot --er), MeV.
 GRID = (10.0, 70.0, 0.5)
+# A point whose set gives the E* range it stands for (the target's thickness)
+# is compared with the calculation averaged over that range, on this many
+# points: a channel's flank falls by about a decade in 3 MeV.
+WINDOW_SAMPLES = 9
 # A calculated cross section below this counts as this in log10, pb: the
 # survival is exactly zero below a channel's threshold.
 FLOOR_PB = 1e-6
@@ -212,9 +217,11 @@ class Reaction:
         self.upper = np.concatenate([s.upper for s in sets])
         self.set_index = np.concatenate([np.full(len(s), i) for i, s in enumerate(sets)])
         self.grid = np.arange(MAXIMUM_LOW, self.Estar.max() + MAXIMUM_REACH + MAXIMUM_STEP / 2, MAXIMUM_STEP)
+        self.Estar_samples = window_samples(self.Estar, np.concatenate([s.Estar_low for s in sets]),
+                                            np.concatenate([s.Estar_high for s in sets]))
         if self.reason:
             return
-        energies = np.concatenate([self.grid, self.Estar])
+        energies = np.concatenate([self.grid, self.Estar_samples.ravel()])
         try:
             result = tables.residues(nuclei, energies, dict(START, damping_scale=damping_scale))
         except tables.quenrik4.CaptureError as error:
@@ -226,17 +233,29 @@ class Reaction:
             log_base = np.log10(np.asarray(result.sigma_cap_mb) * 1e9 * np.maximum(np.asarray(result.W), 0.0))
         n = len(self.grid)
         self.grid_log_base = log_base[:, :n]
-        self.log_base = log_base[self.x, n + np.arange(len(self.x))]
+        self.log_base = log_base[:, n:].reshape(len(log_base), *self.Estar_samples.shape)[
+            self.x, np.arange(len(self.x))]
 
     def log_calc(self, values):
-        return np.maximum(self.log_base + log10_fusion_probability(values, self.x_eff, self.Estar_Bass, self.Estar),
-                          math.log10(FLOOR_PB))
+        """log10 sigma (pb) at each measured point: the mean over the E* range it stands for."""
+        terms = self.log_base + log10_fusion_probability(values, self.x_eff, self.Estar_Bass, self.Estar_samples)
+        mean = np.logaddexp.reduce(terms * LN10, axis=1) / LN10 - math.log10(terms.shape[1])
+        return np.maximum(mean, math.log10(FLOOR_PB))
 
     def curves(self, values):
         """log10 sigma_x (pb) on the grid, shape (7, grid)."""
         E = self.grid
         return np.maximum(self.grid_log_base + log10_fusion_probability(values, self.x_eff, self.Estar_Bass, E),
                           math.log10(FLOOR_PB))
+
+
+def window_samples(Estar, low, high):
+    """Per point the E* at which the calculation is averaged, shape (points, WINDOW_SAMPLES): the middles of
+    equal parts of its range, or its E* alone where it has none."""
+    parts = (np.arange(WINDOW_SAMPLES) + 0.5) / WINDOW_SAMPLES
+    ranged = ~np.isnan(low)
+    return np.where(ranged[:, None], np.where(ranged, low, 0.0)[:, None] + np.where(ranged, high - low, 0.0)[:, None]
+                    * parts, Estar[:, None])
 
 
 def reactions_of(sets, tables, damping_scale=DAMPING_SCALE):
@@ -438,7 +457,8 @@ def parameters_text(studies, capture, command):
         "# P0 = 1 / (1 + exp(c (x_eff - xi))), Delta in MeV: least squares in log10 sigma, quadratic within a",
         f"# factor 10 and linear beyond (soft_l1), upper limits one-sided, over the {points} points ({limits} upper",
         f"# limits) of the {sets} xn sets of hot and cold fusion in data/measured/residues (compound nuclei",
-        f"# Z {Z_RANGE[0]}-{Z_RANGE[1]}), at the authors' E* where a set gives it; capture: "
+        f"# Z {Z_RANGE[0]}-{Z_RANGE[1]}), at the authors' E* where a set gives it, averaged over a point's E* range where"
+        f" given; capture: "
         f"{study.tables.description().replace('`', '')},",
         f"# of {', '.join(studies)} the one with the smaller leave-one-reaction-out medians; survival as",
         f"# docs/model.md gives it, the scale of its damping energy fixed at {DAMPING_SCALE} MeV or chosen from",
@@ -584,7 +604,9 @@ def report_section(study, rivals=()):
            "measured value (upper limits are counted apart). *Best constant*: the one cross section whose median "
            "|log10| miss over the family is smallest, for comparison. Each point is compared at the authors' E* "
            "where its set gives one (the difference converted − authors' is given per set, MeV), else at the E* "
-           "converted from the beam energy with the program's masses.\n"]
+           "converted from the beam energy with the program's masses; where its set gives the E* range the point "
+           "stands for (the authors', else the beam energy's bin), with the calculation's mean over that range "
+           f"({WINDOW_SAMPLES} points).\n"]
     differences = [d for r in study.reactions for st in r.sets
                    for d in (st.Estar - st.Estar_authors)[~np.isnan(st.Estar_authors)]]
     given = sum(1 for r in study.reactions for st in r.sets if (~np.isnan(st.Estar_authors)).any())
@@ -592,6 +614,11 @@ def report_section(study, rivals=()):
         out.append(f"The authors' E* is used for {given} of the {sets} sets; there the converted E* minus the "
                    f"authors' is {min(differences):+.1f} to {max(differences):+.1f} MeV, median "
                    f"{np.median(differences):+.1f} MeV ({len(differences)} points).\n")
+    ranged = [(int(np.count_nonzero(~np.isnan(st.Estar_low))), st) for r in study.reactions for st in r.sets]
+    if any(n for n, _ in ranged):
+        widths = [w for _, st in ranged for w in (st.Estar_high - st.Estar_low)[~np.isnan(st.Estar_low)]]
+        out.append(f"An E* range is given for {sum(n for n, _ in ranged)} points of {sum(1 for n, _ in ranged if n)} "
+                   f"sets, {min(widths):.1f} to {max(widths):.1f} MeV wide (median {np.median(widths):.1f} MeV).\n")
     out += figures_text(study, rivals)
     out.append("\nMedian log10(calc/measured) by channel and E* (leave one reaction out; in brackets the number "
                "of points):\n")

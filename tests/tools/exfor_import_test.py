@@ -257,32 +257,35 @@ def residue_manifest(tmp_path, text, extra=""):
 
 
 # Each case: headings, units, one data row, REACTION, BIB lines -> the row
-# (E as given, d_E, Ecm, E*, sigma, d_sigma up, down, bound, authors' E*, E* - authors').
+# (E as given, d_E, Ecm, E*, sigma, d_sigma up, down, bound, authors' E*, E* - authors', E* range).
 # 48Ca + 208Pb -> 256No: Q = -155 MeV, Ecm = 0.8125 Elab, E* = Ecm - 155.
 RESIDUE_CONVERSIONS = [
     ("lab energy, pb, asymmetric errors", ["EN", "DATA", "+DATA-ERR", "-DATA-ERR"], ["MEV", "PB", "PB", "PB"],
      [240.0, 8.0, 4.0, 2.0], XN, "",
-     (240.0, None, 195.0, 40.0, 8e-9, 4e-9, 2e-9, "=", None, None)),
+     (240.0, None, 195.0, 40.0, 8e-9, 4e-9, 2e-9, "=", None, None, None, None)),
     ("upper limit: DATA-MAX alone", ["EN", "DATA", "DATA-MAX", "+ERR-S", "-ERR-S"], ["MEV", "PB", "PB", "PB", "PB"],
      [240.0, "", 0.5, "", ""], XN, "",
-     (240.0, None, 195.0, 40.0, 5e-10, None, None, "<", None, None)),
+     (240.0, None, 195.0, 40.0, 5e-10, None, None, "<", None, None, None, None)),
     ("symmetric statistical error in fb, energy error per cent", ["EN", "EN-ERR", "DATA", "ERR-S"],
      ["MEV", "PER-CENT", "FB", "FB"], [240.0, 1.0, 30.0, 10.0], XN, "",
-     (240.0, 2.4, 195.0, 40.0, 3e-11, 1e-11, 1e-11, "=", None, None)),
+     (240.0, 2.4, 195.0, 40.0, 3e-11, 1e-11, 1e-11, "=", None, None, None, None)),
     ("no error given", ["EN-CM", "DATA"], ["MEV", "NB"], [195.0, 2.0], XN, "",
-     (195.0, None, 195.0, 40.0, 2e-6, None, None, "=", None, None)),
+     (195.0, None, 195.0, 40.0, 2e-6, None, None, "=", None, None, None, None)),
     ("excitation energy given alone", ["E-EXC", "E-EXC-ERR", "DATA", "DATA-ERR"], ["MEV", "MEV", "MICRO-B", "MICRO-B"],
      [40.0, 1.5, 3.0, 1.0], XN, "",
-     (40.0, 1.5, 195.0, 40.0, 3e-3, 1e-3, 1e-3, "=", None, None)),
+     (40.0, 1.5, 195.0, 40.0, 3e-3, 1e-3, 1e-3, "=", None, None, None, None)),
     ("authors' E* in MISC, named by MISC-COL", ["EN", "DATA", "DATA-ERR", "MISC"], ["MEV", "PB", "PB", "MEV"],
      [240.0, 8.0, 2.0, 36.5], XN, EXCITATION_IS_MISC,
-     (240.0, None, 195.0, 40.0, 8e-9, 2e-9, 2e-9, "=", 36.5, 3.5)),
+     (240.0, None, 195.0, 40.0, 8e-9, 2e-9, 2e-9, "=", 36.5, 3.5, None, None)),
     ("authors' E* range: its middle", ["EN", "DATA", "DATA-ERR", "MISC-MIN", "MISC-MAX"],
      ["MEV", "PB", "PB", "SEE TEXT", "SEE TEXT"], [240.0, 8.0, 2.0, 37.0, 41.0], XN, EXCITATION_IS_MISC,
-     (240.0, None, 195.0, 40.0, 8e-9, 2e-9, 2e-9, "=", 39.0, 1.0)),
+     (240.0, None, 195.0, 40.0, 8e-9, 2e-9, 2e-9, "=", 39.0, 1.0, 37.0, 41.0)),
     ("MISC that no MISC-COL calls an excitation energy is not taken", ["EN", "DATA", "DATA-ERR", "MISC"],
      ["MEV", "PB", "PB", "MEV"], [240.0, 8.0, 2.0, 36.5], XN, "",
-     (240.0, None, 195.0, 40.0, 8e-9, 2e-9, 2e-9, "=", None, None)),
+     (240.0, None, 195.0, 40.0, 8e-9, 2e-9, 2e-9, "=", None, None, None, None)),
+    ("lab energy bin: its middle and its range", ["EN-MIN", "EN-MAX", "DATA", "DATA-ERR"], ["MEV", "MEV", "PB", "PB"],
+     [236.0, 244.0, 8.0, 2.0], XN, "",
+     (240.0, 4.0, 195.0, 40.0, 8e-9, 2e-9, 2e-9, "=", None, None, 36.75, 43.25)),
 ]
 
 
@@ -364,7 +367,7 @@ def test_residue_header_says_what_energy_was_given_and_the_pointer_names_the_fil
         "# caveat: 1 line(s) with no value for this reaction left out",
         "# caveat: two runs",
         "# columns: E_MeV d_E_MeV Ecm_MeV Estar_MeV sigma_mb d_sigma_up_mb d_sigma_down_mb bound "
-        "Estar_authors_MeV Estar_minus_authors_MeV",
+        "Estar_authors_MeV Estar_minus_authors_MeV Estar_low_MeV Estar_high_MeV",
     ]
 
 

@@ -7,6 +7,7 @@ Run with /usr/bin/python3 -m pytest, the quenrik4 module on PYTHONPATH; what
 needs the module skips without it.
 """
 
+import math
 import shutil
 from pathlib import Path
 
@@ -28,9 +29,10 @@ class Synthetic:
 
     def __init__(self, x_eff, log_base, Estar, upper=None, shift=0.0):
         self.x_eff, self.Estar_Bass, self.Estar = x_eff, 30.0, np.asarray(Estar, dtype=float)
-        self.log_base = np.asarray(log_base, dtype=float)
+        self.Estar_samples = self.Estar[:, None]
+        self.log_base = np.asarray(log_base, dtype=float)[:, None]
         self.upper = np.zeros(len(self.Estar), bool) if upper is None else np.asarray(upper)
-        self.log_sigma = self.log_base + residues.log10_fusion_probability(TRUE, x_eff, 30.0, self.Estar) + shift
+        self.log_sigma = self.log_base[:, 0] + residues.log10_fusion_probability(TRUE, x_eff, 30.0, self.Estar) + shift
 
 
 def synthetic_reactions():
@@ -53,6 +55,18 @@ def test_fit_recovers_the_values_that_made_the_data_and_limits_bind_one_way():
     pulled = residues.fit(reactions + [tight])
     assert residues.log10_fusion_probability(pulled, 0.84, 30.0, 40.0) < \
         residues.log10_fusion_probability(found, 0.84, 30.0, 40.0)
+
+
+def test_a_point_with_an_E_star_range_is_compared_with_the_calculations_mean_over_it():
+    # On a flank falling a decade per MeV the mean over 38-42 MeV is ten times the middle's value
+    # ((10^2 - 10^-2) / (4 ln 10) in closed form); a point without a range keeps its own E*.
+    point = Synthetic(0.5, [0.0, 0.0], [40.0, 40.0])
+    point.Estar_samples = residues.window_samples(point.Estar, np.array([38.0, np.nan]), np.array([42.0, np.nan]))
+    point.log_base = -(point.Estar_samples - 40.0)
+    flat = {"c": 0.0, "xi": 0.5, "Delta": 1e-3}
+    got = point.log_calc(flat) - residues.log10_fusion_probability(flat, 0.5, 30.0, 40.0)
+    assert got[0] == pytest.approx(math.log10((1e2 - 1e-2) / (4 * math.log(10))), abs=0.03)
+    assert got[1] == pytest.approx(0.0, abs=1e-12)
 
 
 @pytest.mark.parametrize("values", [[0.0, 1.0, 2.0, 10.0, 11.0], [3.0, 3.0, 3.1, 7.0], [-2.0, 5.0], [1.5]])
@@ -83,10 +97,12 @@ def test_fusion_probability_is_the_librarys_and_factors_out(quenrik4):
 
 
 @pytest.mark.parametrize("line, message", [
-    ("  230.0 - 190.0 30.0 1e-6 1e-7 1e-7 = - -  extra", "ten columns"),
-    ("  230.0 - 190.0 30.0 1e-6 1e-7 1e-7 > - -", "ten columns"),
-    ("  230.0 - 190.0 thirty 1e-6 1e-7 1e-7 = - -", "holds something else"),
-    ("  230.0 - 190.0 30.0 0 - - = - -", "sigma positive"),
+    ("  230.0 - 190.0 30.0 1e-6 1e-7 1e-7 = - - - -  extra", "twelve columns"),
+    ("  230.0 - 190.0 30.0 1e-6 1e-7 1e-7 > - - - -", "twelve columns"),
+    ("  230.0 - 190.0 thirty 1e-6 1e-7 1e-7 = - - - -", "holds something else"),
+    ("  230.0 - 190.0 30.0 0 - - = - - - -", "sigma positive"),
+    ("  230.0 - 190.0 30.0 1e-6 - - = - - 29.0 -", "both ends"),
+    ("  230.0 - 190.0 30.0 1e-6 - - = - - 31.0 29.0", "both ends"),
 ])
 def test_malformed_residue_sets_are_refused(tmp_path, line, message):
     good = (ROOT / "data" / "measured" / "residues" / "48Ca_204Pb_1n_F1493004.dat").read_text().splitlines()
