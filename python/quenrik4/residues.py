@@ -14,8 +14,8 @@ linear beyond: a measured point adds log10(calc/measured), an upper limit only
 the part of log10(calc/limit) above zero. Each point is compared at the
 authors' E* where its set gives one, else at the E* converted from the beam
 energy, and with the calculation's mean over the E* range it stands for where
-its set gives one. Prints the fitted values and the leave-one-reaction-out figures per
-family (hot, cold, other: the families of the sets' headers).
+its set gives one. Prints the fitted values and the leave-one-reaction-out
+figures per family (hot, cold, other: the families of the sets' headers).
 
   --capture MODEL  reduced: the orientation average (data/oriented-barriers.txt);
                    calibrated: that average calibrated for heavy systems
@@ -254,8 +254,8 @@ def window_samples(Estar, low, high):
     equal parts of its range, or its E* alone where it has none."""
     parts = (np.arange(WINDOW_SAMPLES) + 0.5) / WINDOW_SAMPLES
     ranged = ~np.isnan(low)
-    return np.where(ranged[:, None], np.where(ranged, low, 0.0)[:, None] + np.where(ranged, high - low, 0.0)[:, None]
-                    * parts, Estar[:, None])
+    low, high = np.where(ranged, low, Estar), np.where(ranged, high, Estar)
+    return low[:, None] + (high - low)[:, None] * parts
 
 
 def reactions_of(sets, tables, damping_scale=DAMPING_SCALE):

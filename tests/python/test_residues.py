@@ -1,5 +1,6 @@
 """survival and evaporation_residues from Python: the channels add up, the arrays and their bounds, refusals."""
 
+import math
 import os
 
 import numpy as np
@@ -26,6 +27,41 @@ def test_survival_channels_add_up_and_steps_follow_the_chain(tables):
     assert r.steps[0].E == 35.0 and r.steps[0].Gamma_f > r.steps[0].Gamma_n > 0.0
     # A lower saddle level density lets more nuclei survive.
     assert quenrik4.survival(286, 112, 35.0, 10, masses=MASSES, wmm=WMM, a_sd_ratio=1.0).W[3] > r.W[3]
+
+
+def level_density(U, J, A, a):
+    """The Fermi gas with spin, written out again from its defining formulas; U already less the pairing shift."""
+    if U <= 0.0:
+        return 0.0
+    floor = max(U, 1.0)
+    spin_cutoff = 6 * 0.24 * A ** (2 / 3) * math.sqrt(a * floor) / math.pi ** 2
+    return ((2 * J + 1) / (24 * math.sqrt(2) * spin_cutoff ** 1.5 * a ** 0.25 * floor ** 1.25)
+            * math.exp(2 * math.sqrt(a * U) - (J + 0.5) ** 2 / (2 * spin_cutoff)))
+
+
+def pairing(A, Z):
+    return 0.0 if A % 2 else (12 if Z % 2 == 0 else -12) / math.sqrt(A)
+
+
+@pytest.mark.parametrize("A, Z, E, J", [(286, 112, 30.0, 10), (292, 114, 40.0, 20), (256, 102, 20.0, 5),
+                                        (271, 110, 25.0, 15)])
+def test_first_step_widths_are_the_weisskopf_and_bohr_wheeler_integrals(tables, A, Z, E, J):
+    # An adaptive quadrature of the integrals themselves, at the step's own S_n and B_f.
+    quad = pytest.importorskip("scipy.integrate").quad
+    masses, wmm = tables
+    step = quenrik4.survival(A, Z, E, J, masses=masses, wmm=wmm).steps[0]
+    a, hbar_c, neutron = A / 12, 197.327, 939.565
+    mother = level_density(E - pairing(A, Z), J, A, a)
+    top = E - step.Sn
+    evaporated = quad(lambda e: e * level_density(top - e - pairing(A - 1, Z), J, A - 1, (A - 1) / 12), 0, top,
+                      limit=400)[0]
+    Gamma_n = 2 * neutron * (1.2 * A ** (1 / 3)) ** 2 / (math.pi * hbar_c ** 2) * evaporated / mother
+    above = E - step.Bf
+    saddle = quad(lambda e: level_density(above - e - pairing(A, Z), J, A, 1.1 * a)
+                  / (1 + math.exp(-2 * math.pi * e / 2.2)), 0, above, limit=400)[0]
+    Gamma_f = saddle / (2 * math.pi * mother)
+    assert step.Gamma_n == pytest.approx(Gamma_n, rel=1e-4)
+    assert step.Gamma_f == pytest.approx(Gamma_f, rel=1e-4)
 
 
 def test_evaporation_residues_arrays_within_capture_times_fusion(tables):
