@@ -161,7 +161,7 @@ void bind_residues(py::module_& m) {
       },
       py::arg("A"), py::arg("Z"), py::arg("Estar"), py::arg("J"), py::kw_only(), py::arg("masses"), py::arg("wmm"),
       py::arg("a_sd_ratio") = 1.1, py::arg("damping_scale") = 5.48, py::arg("damping_shape") = 1.3,
-      py::arg("step") = 0.1,
+      py::arg("step") = 0.05,
       "Survival of the compound nucleus (A, Z) at E* (MeV) and spin J: W_0..W_6, W_gt6 and W_fis add up to 1. "
       "masses: a MassTable or a path; wmm: a WmmTables or the folder of the two tables (data/wmm); "
       "a_sd_ratio = a_sd/a; E_D = damping_scale A^1/3 / (1 + damping_shape A^-1/3) MeV; step: the cascade's grid, MeV.");
@@ -187,7 +187,7 @@ void bind_residues(py::module_& m) {
       py::arg("barriers") = py::none(), py::arg("oriented_barriers") = py::none(), py::arg("distribution") = "reduced",
       py::arg("capture") = py::none(), py::arg("Estar") = py::none(), py::arg("c") = 136.5, py::arg("xi") = 0.79,
       py::arg("Delta") = 4.0, py::arg("a_sd_ratio") = 1.1, py::arg("damping_scale") = 5.48,
-      py::arg("damping_shape") = 1.3, py::arg("step") = 0.1,
+      py::arg("damping_shape") = 1.3, py::arg("step") = 0.05,
       "Evaporation-residue cross sections sigma_xn (pb), x = 0..6, of the reaction at each E* (MeV; default "
       "10 to 70 in steps of 0.5). The capture: a CaptureResult or OrientedCaptureResult given as capture, or "
       "computed from oriented_barriers (an OrientedBarrierTable or path, with distribution as capture_oriented "

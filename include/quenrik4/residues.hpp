@@ -52,7 +52,7 @@ struct SurvivalParameters {
   double saddle_level_density_ratio = 1.1;  // a_sd / a
   double damping_scale = 5.48;              // E_D = damping_scale A^1/3 / (1 + damping_shape A^-1/3), MeV
   double damping_shape = 1.3;
-  double step = 0.1;  // energy grid of the cascade, MeV
+  double step = 0.05;  // energy grid of the cascade, MeV
 };
 
 // P_CN's parameters: Zagrebaev-Greiner form with the starting values quoted by

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 #include <utility>
@@ -15,21 +16,79 @@ using residues::LevelDensityTerms;
 constexpr int kNeutrons = 7;         // nuclei k = 0..6 decay; the seventh neutron ends the chain
 constexpr std::size_t kChannels = 9;  // x = 0..6, more than six, fission
 constexpr std::size_t kMore = 7, kFission = 8;
-// Beyond this energy 1 - T_f(eps) is below 1e-17: the fission integral is the
-// level density's own integral there.
-constexpr double kTransmissionTail = 39.2 * residues::kFissionCurvature / (2.0 * std::numbers::pi);
+// Beyond this energy 1 - T_f(eps) is below 1e-10, and the flux, at least half
+// the level density's integral (T_f >= 1/2), misses less than 2e-10 of itself
+// when the correction stops there.
+constexpr double kTransmissionTail = 23.1 * residues::kFissionCurvature / (2.0 * std::numbers::pi);
 
 std::string nucleus_text(int A, int Z) { return "A=" + std::to_string(A) + " Z=" + std::to_string(Z); }
+
+// Four-point Gauss-Legendre on [-1, 1].
+constexpr std::array<double, 4> kGaussNodes{-0.8611363115940526, -0.3399810435848563, 0.3399810435848563,
+                                            0.8611363115940526};
+constexpr std::array<double, 4> kGaussWeights{0.3478548451374538, 0.6521451548625461, 0.6521451548625461,
+                                              0.3478548451374538};
+
+// A quadrature node of a level density's integral over a piece of the grid:
+// the density's spin-free terms there, its weight times the hat function of
+// each end of the grid's interval (S is linear between grid points), and U.
+struct Node {
+  LevelDensityTerms terms;
+  double w0, w1, U;
+};
+using Piece = std::array<Node, 4>;
+
+// Nodes of int rho(U) phi(U) dU over [left, left + width], phi the hats of
+// [left, left + h]. The density starts at U = onset with a square root in
+// its exponent, so that a rule in U converges slowly near it; in s, U =
+// onset + s^2, the integrand is smooth.
+Piece piece_nodes(double left, double width, double h, double onset, double a, double A) {
+  Piece nodes{};
+  const double lo = std::max(left, onset), hi = left + width;
+  if (!(hi > lo)) {
+    nodes.fill({{-INFINITY, 0.0}, 0.0, 0.0, left});
+    return nodes;
+  }
+  const double s0 = std::sqrt(lo - onset), s1 = std::sqrt(hi - onset);
+  for (std::size_t j = 0; j < nodes.size(); ++j) {
+    const double s = 0.5 * (s0 + s1) + 0.5 * (s1 - s0) * kGaussNodes[j];
+    const double U = onset + s * s;
+    const double w = (s1 - s0) * kGaussWeights[j] * s;
+    const double up = (U - left) / h;
+    nodes[j] = {residues::level_density_terms(U - onset, a, A), w * (1.0 - up), w * up, U};
+  }
+  return nodes;
+}
+
+// int rho phi_0, int rho phi_1, int U rho phi_0, int U rho phi_1 over a piece, at one spin.
+struct Moments {
+  double r0 = 0.0, r1 = 0.0, u0 = 0.0, u1 = 0.0;
+};
+
+Moments moments(const Piece& nodes, double spin) {
+  Moments m;
+  for (const Node& n : nodes) {
+    const double r = n.terms.at(spin);
+    m.r0 += r * n.w0, m.r1 += r * n.w1, m.u0 += r * n.U * n.w0, m.u1 += r * n.U * n.w1;
+  }
+  return m;
+}
 
 // One nucleus of the chain with what does not depend on the spin.
 struct Member {
   int A = 0, Z = 0;
   double Sn = 0.0;
+  double delta = 0.0;                    // pairing shift, MeV
   const WmmNucleus* wmm = nullptr;
   double rotation = 0.0;                 // MeV
   std::vector<LevelDensityTerms> gs;     // at each grid energy
   std::vector<LevelDensityTerms> sd;     // the saddle's, at each grid energy
   std::vector<double> static_barrier;    // B_f(E, 0) at each grid energy
+  // As a daughter: the nodes of each grid interval, and of each interval's
+  // first partial_width, where its mother's T = E - S_n ends between points.
+  std::vector<Piece> full, partial;
+  double partial_width = 0.0;
+  std::vector<Piece> saddle;             // as a mother: the saddle's nodes of each interval
 };
 
 // The value at T of a function sampled at i h, i = 0..; the grid's first
@@ -44,6 +103,30 @@ Position position(double T, double h, std::size_t last) {
   auto m = static_cast<std::size_t>(x);
   if (m >= last) return {last - 1, 1.0};
   return {m, x - static_cast<double>(m)};
+}
+
+// The lowest energy above S_n at which the saddle has a level to pass over
+// at spin J. Where it lies above S_n (a barrier above the neutron's binding),
+// p_n falls from 1 to Gamma_n/Gamma_f within a few keV there: S steps.
+double fission_onset(const Member& n, double J, const SurvivalParameters& p) {
+  const auto over_saddle = [&](double E) {
+    return E - residues::fission_barrier(*n.wmm, E, J, p) - std::max(n.delta, 0.0);
+  };
+  if (over_saddle(n.Sn) > 0.0) return n.Sn;
+  double lo = n.Sn, hi = n.Sn + 1.0;
+  while (!(over_saddle(hi) > 0.0)) {
+    lo = hi, hi += 1.0;
+    if (hi > n.Sn + 1000.0) return INFINITY;
+  }
+  for (int i = 0; i < 60; ++i) (over_saddle(0.5 * (lo + hi)) > 0.0 ? hi : lo) = 0.5 * (lo + hi);  // E - B_f(E) rises
+  return hi;
+}
+
+// The lowest energy at which nucleus n decays at spin J: above its S_n, once
+// the daughter has a level to receive the neutron or the saddle one to pass
+// over. Below it the nucleus is a residue, and S steps there.
+double decay_threshold(const Member& n, const Member& daughter, double J, const SurvivalParameters& p) {
+  return std::min(n.Sn + std::max(daughter.delta, 0.0), fission_onset(n, J, p));
 }
 
 }  // namespace
@@ -89,13 +172,27 @@ SurvivalTable::SurvivalTable(int A, int Z, double Emax, int Jmax, const WmmTable
     Sn_.push_back(n.Sn);
   }
   for (auto& n : chain.members) {
-    const double delta = residues::pairing_shift(n.A, n.Z);
+    const double delta = n.delta = residues::pairing_shift(n.A, n.Z);
     const double a = residues::level_density_parameter(n.A);
     n.gs.resize(points_);
     for (std::size_t i = 0; i < points_; ++i) {
       n.gs[i] = residues::level_density_terms(static_cast<double>(i) * h_ - delta, a, n.A);
     }
+    if (&n != &chain.members.front()) {
+      const Member& mother = *(&n - 1);
+      const double x = -mother.Sn / h_;
+      n.partial_width = (x - std::floor(x)) * h_;
+      for (std::size_t m = 0; m + 1 < points_; ++m) {
+        const double left = static_cast<double>(m) * h_;
+        n.full.push_back(piece_nodes(left, h_, h_, delta, a, n.A));
+        n.partial.push_back(piece_nodes(left, n.partial_width, h_, delta, a, n.A));
+      }
+    }
     if (n.wmm == nullptr) continue;
+    for (std::size_t m = 0; m + 1 < points_; ++m) {
+      n.saddle.push_back(
+          piece_nodes(static_cast<double>(m) * h_, h_, h_, delta, p.saddle_level_density_ratio * a, n.A));
+    }
     n.sd.resize(points_);
     n.static_barrier.resize(points_);
     for (std::size_t i = 0; i < points_; ++i) {
@@ -113,7 +210,8 @@ SurvivalTable::SurvivalTable(int A, int Z, double Emax, int Jmax, const WmmTable
   table_.assign(static_cast<std::size_t>(Jmax + 1) * points_ * kChannels, 0.0);
   const std::size_t N = points_;
   std::vector<double> S_daughter(N * kChannels), S(N * kChannels);
-  std::vector<double> rho(N), f(N * kChannels), F(N * kChannels), G(N * kChannels), F1(N), G1(N), rho_sd(N), saddle_flux(N);
+  std::vector<Moments> interval(N - 1);
+  std::vector<double> F(N * kChannels), Fm(N * kChannels), Gm(N * kChannels), G(N * kChannels), F1(N), G1(N), rho_sd(N), saddle_flux(N);
   for (int J = 0; J <= Jmax; ++J) {
     const double spin = J;
     // Past the last nucleus every population is "more than six".
@@ -125,48 +223,84 @@ SurvivalTable::SurvivalTable(int A, int Z, double Emax, int Jmax, const WmmTable
       const Member& n = chain.members[static_cast<std::size_t>(k)];
       const Member& d = chain.members[static_cast<std::size_t>(k + 1)];
       // Integrals over the daughter's energy U of rho and U rho, and of the
-      // same times S. Below its S_n the daughter is a residue: that part is
-      // integrated from rho alone, and S is carried down from the first
-      // point above S_n, so that no integral crosses the step of S there.
-      const double Sn_d = k + 1 < kNeutrons ? d.Sn : INFINITY;
-      std::size_t first_above = N;
-      for (std::size_t i = 0; i < N; ++i) {
-        if (static_cast<double>(i) * h_ >= Sn_d) {
-          first_above = i;
-          break;
-        }
+      // same times S, S linear between grid points and rho integrated by its
+      // own nodes. Below its decay threshold the daughter is a residue: that
+      // part is integrated from rho alone, and S is carried down from the
+      // first point above it, so that no integral crosses the step of S.
+      // S of the daughter steps at its decay threshold and, where its saddle
+      // opens above that, at the saddle's onset: the integrals run in pieces
+      // between the steps, each piece's S carried to its ends from its own
+      // first and last grid points.
+      const double top = static_cast<double>(N - 1) * h_;
+      double daughter_threshold = INFINITY, daughter_fission = INFINITY;
+      if (k + 1 < kNeutrons) {
+        daughter_threshold = decay_threshold(d, chain.members[static_cast<std::size_t>(k + 2)], spin, p);
+        daughter_fission = std::max(daughter_threshold, fission_onset(d, spin, p));
       }
-      for (std::size_t i = 0; i < N; ++i) {
-        rho[i] = d.gs[i].at(spin);
-        const double* from = &S_daughter[std::max(i, first_above < N ? first_above : i) * kChannels];
-        for (std::size_t x = 0; x < kChannels; ++x) f[i * kChannels + x] = rho[i] * from[x];
-      }
+      const double threshold = decay_threshold(n, d, spin, p);
+      // The first grid point at or above E (N - 1 past the grid's end).
+      const auto first_at = [&](double E) {
+        return E <= top ? static_cast<std::size_t>(std::max(std::ceil(E / h_ - 1e-12), 0.0)) : N - 1;
+      };
+      const std::size_t first_middle = first_at(daughter_threshold), first_upper = first_at(daughter_fission);
+      const std::size_t last_middle = std::max(first_upper > 0 ? first_upper - 1 : 0, first_middle);
+      const auto middle = [&](std::size_t i) {
+        return &S_daughter[std::min(std::max(i, first_middle), last_middle) * kChannels];
+      };
+      const auto upper = [&](std::size_t i) { return &S_daughter[std::max(i, first_upper) * kChannels]; };
+      for (std::size_t m = 0; m + 1 < N; ++m) interval[m] = moments(d.full[m], spin);
       F1[0] = G1[0] = 0.0;
       std::fill_n(F.begin(), kChannels, 0.0);
       std::fill_n(G.begin(), kChannels, 0.0);
+      std::fill_n(Fm.begin(), kChannels, 0.0);
+      std::fill_n(Gm.begin(), kChannels, 0.0);
       for (std::size_t i = 1; i < N; ++i) {
-        const double u0 = static_cast<double>(i - 1) * h_, u1 = static_cast<double>(i) * h_;
-        F1[i] = F1[i - 1] + 0.5 * h_ * (rho[i - 1] + rho[i]);
-        G1[i] = G1[i - 1] + 0.5 * h_ * (u0 * rho[i - 1] + u1 * rho[i]);
+        const Moments& q = interval[i - 1];
+        F1[i] = F1[i - 1] + (q.r0 + q.r1);
+        G1[i] = G1[i - 1] + (q.u0 + q.u1);
+        const double *s0 = upper(i - 1), *s1 = upper(i), *m0 = middle(i - 1), *m1 = middle(i);
         for (std::size_t x = 0; x < kChannels; ++x) {
-          const double f0 = f[(i - 1) * kChannels + x], f1 = f[i * kChannels + x];
-          F[i * kChannels + x] = F[(i - 1) * kChannels + x] + 0.5 * h_ * (f0 + f1);
-          G[i * kChannels + x] = G[(i - 1) * kChannels + x] + 0.5 * h_ * (u0 * f0 + u1 * f1);
+          const std::size_t at = i * kChannels + x, before = at - kChannels;
+          F[at] = F[before] + (q.r0 * s0[x] + q.r1 * s1[x]);
+          G[at] = G[before] + (q.u0 * s0[x] + q.u1 * s1[x]);
+          Fm[at] = Fm[before] + (q.r0 * m0[x] + q.r1 * m1[x]);
+          Gm[at] = Gm[before] + (q.u0 * m0[x] + q.u1 * m1[x]);
         }
       }
-      // int_0^u g and int_0^u U g of a sampled g (stride apart), linear in the last piece.
-      const auto up_to = [&](const double* Fs, const double* Gs, const double* g, std::size_t stride, double u) {
-        const Position at = position(u, h_, N - 1);
-        const double um = static_cast<double>(at.m) * h_, du = u - um;
-        const double g0 = g[at.m * stride], g1 = g[(at.m + 1) * stride];
-        const double gu = g0 + at.theta * (g1 - g0);
-        return std::pair{Fs[at.m * stride] + 0.5 * du * (g0 + gu), Gs[at.m * stride] + 0.5 * du * (um * g0 + u * gu)};
+      // Up to u: the grid's point below u and the moments of the piece past it.
+      struct Upto {
+        std::size_t m;
+        Moments piece;
       };
+      const auto up_to = [&](double u) {
+        const Position at = position(u, h_, N - 1);
+        const double width = u - static_cast<double>(at.m) * h_;
+        if (std::abs(width - d.partial_width) <= 1e-9 * h_) return Upto{at.m, moments(d.partial[at.m], spin)};
+        if (width >= h_) return Upto{at.m, interval[at.m]};
+        return Upto{at.m, moments(piece_nodes(static_cast<double>(at.m) * h_, width, h_, d.delta,
+                                              residues::level_density_parameter(d.A), d.A),
+                                  spin)};
+      };
+      const auto density = [&](const Upto& u) {
+        return std::pair{F1[u.m] + (u.piece.r0 + u.piece.r1), G1[u.m] + (u.piece.u0 + u.piece.u1)};
+      };
+      // int_0^u rho S and int_0^u U rho S of one piece's S (its running sums and carried values).
+      const auto channel = [&](const Upto& u, std::size_t x, const std::vector<double>& Fs,
+                               const std::vector<double>& Gs, const auto& carried) {
+        const double s0 = carried(u.m)[x], s1 = carried(u.m + 1)[x];
+        return std::pair{Fs[u.m * kChannels + x] + (u.piece.r0 * s0 + u.piece.r1 * s1),
+                         Gs[u.m * kChannels + x] + (u.piece.u0 * s0 + u.piece.u1 * s1)};
+      };
+      const Upto to_threshold = up_to(std::min(daughter_threshold, top));
+      const Upto to_fission = up_to(std::min(daughter_fission, top));
       // The saddle's flux int_0^T rho_sd(T - eps) T_f(eps) d eps at T = i h.
       for (std::size_t i = 0; i < N; ++i) rho_sd[i] = n.sd[i].at(spin);
       double prefix = 0.0;
       for (std::size_t m = 0; m < N; ++m) {
-        if (m > 0) prefix += 0.5 * h_ * (rho_sd[m - 1] + rho_sd[m]);
+        if (m > 0) {
+          const Moments q = moments(n.saddle[m - 1], spin);
+          prefix += q.r0 + q.r1;
+        }
         if (m == 0) {
           saddle_flux[0] = 0.0;
           continue;
@@ -189,13 +323,14 @@ SurvivalTable::SurvivalTable(int A, int Z, double Emax, int Jmax, const WmmTable
         double* out = &S[i * kChannels];
         std::fill_n(out, kChannels, 0.0);
         const double E = static_cast<double>(i) * h_;
-        if (E < n.Sn) {
+        if (E < threshold) {
           out[static_cast<std::size_t>(k)] = 1.0;
           continue;
         }
         // Neutron: int_0^T (T - U) rho_d(U) S(U) dU.
         const double T = E - n.Sn;
-        const auto [FT, GT] = up_to(F1.data(), G1.data(), rho.data(), 1, T);
+        const Upto to_T = up_to(T);
+        const auto [FT, GT] = density(to_T);
         const double norm = T * FT - GT;
         // Fission: the saddle's flux at E - B_f, log-linear between the grid's points.
         const double Tf = E - (n.static_barrier[i] - rotation);
@@ -214,13 +349,20 @@ SurvivalTable::SurvivalTable(int A, int Z, double Emax, int Jmax, const WmmTable
         const double pn = Gn / (Gn + Gf);
         out[kFission] = 1.0 - pn;
         if (norm > 0.0) {
-          const double below = std::min(T, Sn_d);
-          const auto [Fb, Gb] = up_to(F1.data(), G1.data(), rho.data(), 1, below);
+          const auto [Fb, Gb] = density(T < daughter_threshold ? to_T : to_threshold);
           out[static_cast<std::size_t>(k + 1)] += pn * (T * Fb - Gb) / norm;
-          if (T > Sn_d) {
+          if (T > daughter_threshold && daughter_fission > daughter_threshold) {
+            const Upto& end = T < daughter_fission ? to_T : to_fission;
             for (std::size_t x = 0; x < kChannels; ++x) {
-              const auto [Fu, Gu] = up_to(&F[x], &G[x], &f[x], kChannels, T);
-              const auto [Fl, Gl] = up_to(&F[x], &G[x], &f[x], kChannels, Sn_d);
+              const auto [Fu, Gu] = channel(end, x, Fm, Gm, middle);
+              const auto [Fl, Gl] = channel(to_threshold, x, Fm, Gm, middle);
+              out[x] += pn * (T * (Fu - Fl) - (Gu - Gl)) / norm;
+            }
+          }
+          if (T > daughter_fission) {
+            for (std::size_t x = 0; x < kChannels; ++x) {
+              const auto [Fu, Gu] = channel(to_T, x, F, G, upper);
+              const auto [Fl, Gl] = channel(to_fission, x, F, G, upper);
               out[x] += pn * (T * (Fu - Fl) - (Gu - Gl)) / norm;
             }
           }

@@ -157,11 +157,15 @@ TEST(Cascade, AgreesWithAMonteCarloOfTheSameModelWithinItsStatistics) {
   }
 }
 
+// The hard cases sit near a channel's threshold (two neutrons from 296Lv at
+// 15 MeV), or where a barrier above S_n opens the saddle only above it (290Mc
+// in the chain of 293Mc).
 TEST(Cascade, HalvingTheEnergyStepMovesNoChannelAboveOneInAMillionByOnePercent) {
   SurvivalParameters fine;
-  fine.step = 0.05;
+  fine.step = SurvivalParameters{}.step / 2.0;
   for (const Case& c : {Case{254, 102, 30.0, 5}, Case{254, 102, 45.0, 30}, Case{286, 112, 25.0, 0},
-                        Case{286, 112, 40.0, 20}, Case{292, 116, 33.0, 10}}) {
+                        Case{286, 112, 40.0, 20}, Case{292, 116, 33.0, 10}, Case{296, 116, 15.0, 0},
+                        Case{294, 116, 15.0, 30}, Case{293, 115, 30.0, 20}, Case{292, 114, 33.0, 10}}) {
     const SurvivalResult coarse = survival(c.A, c.Z, c.Estar, c.J, tables(), masses());
     const SurvivalResult halved = survival(c.A, c.Z, c.Estar, c.J, tables(), masses(), fine);
     for (std::size_t x = 0; x < 7; ++x) {
