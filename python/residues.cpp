@@ -164,7 +164,8 @@ void bind_residues(py::module_& m) {
       py::arg("step") = 0.05,
       "Survival of the compound nucleus (A, Z) at E* (MeV) and spin J: W_0..W_6, W_gt6 and W_fis add up to 1. "
       "masses: a MassTable or a path; wmm: a WmmTables or the folder of the two tables (data/wmm); "
-      "a_sd_ratio = a_sd/a; E_D = damping_scale A^1/3 / (1 + damping_shape A^-1/3) MeV; step: the cascade's grid, MeV.");
+      "a_sd_ratio = a_sd/a; E_D = damping_scale A^1/3 / (1 + damping_shape A^-1/3) MeV; step: the cascade's grid, "
+      "MeV.");
 
   m.def(
       "evaporation_residues",

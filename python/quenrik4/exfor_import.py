@@ -632,6 +632,9 @@ def convert_residue(sub, plan, header, masses):
     def size(c, v, s):
         return s * v / 100 if c.unit == "PER-CENT" else v * SIGMA_UNITS[c.unit]
 
+    def to_ecm(e):
+        return {"cm": e, "lab": e * A2 / (A1 + A2), "exc": e - q}[frame]
+
     rows, no_value, no_error = [], 0, 0
     used_errors = set()
     for number, row in sub.data.rows:
@@ -645,7 +648,7 @@ def convert_residue(sub, plan, header, masses):
             d_e = e * v / 100 if e_err.unit == "PER-CENT" else v * ENERGY_UNITS[e_err.unit]
         elif len(energy) == 2:
             d_e = (energy[1].value(row) - energy[0].value(row)) * e_scale[0] / 2
-        ecm = {"cm": e, "lab": e * A2 / (A1 + A2), "exc": e - q}[frame]
+        ecm = to_ecm(e)
         estar = ecm + q
         given = [c.value(row) for c in authors]
         e_authors = window = None
@@ -655,8 +658,7 @@ def convert_residue(sub, plan, header, masses):
             if len(given) == 2:
                 window = tuple(sorted(given))
         elif not authors and len(energy) == 2:
-            window = tuple(sorted(v * e_scale[0] * {"cm": 1.0, "lab": A2 / (A1 + A2)}[frame] + q
-                                  for v in (energy[0].value(row), energy[1].value(row))))
+            window = tuple(sorted(to_ecm(c.value(row) * e_scale[0]) + q for c in energy))
         s = sigma.value(row) if sigma.present() else None
         if s is None:
             hi = limit.value(row) if limit.present() else None

@@ -221,7 +221,8 @@ class Reaction:
                                             np.concatenate([s.Estar_high for s in sets]))
         if self.reason:
             return
-        energies = np.concatenate([self.grid, self.Estar_samples.ravel()])
+        # A point without a range repeats its E* in every sample: each energy is computed once.
+        energies, where = np.unique(np.concatenate([self.grid, self.Estar_samples.ravel()]), return_inverse=True)
         try:
             result = tables.residues(nuclei, energies, dict(START, damping_scale=damping_scale))
         except tables.quenrik4.CaptureError as error:
@@ -230,7 +231,7 @@ class Reaction:
         self.x_eff, self.Estar_Bass = result.x_eff, result.Ex_VBass
         # max(W, 0): a channel's W may round to -1e-47 at its threshold.
         with np.errstate(divide="ignore"):
-            log_base = np.log10(np.asarray(result.sigma_cap_mb) * 1e9 * np.maximum(np.asarray(result.W), 0.0))
+            log_base = np.log10(np.asarray(result.sigma_cap_mb) * 1e9 * np.maximum(np.asarray(result.W), 0.0))[:, where]
         n = len(self.grid)
         self.grid_log_base = log_base[:, :n]
         self.log_base = log_base[:, n:].reshape(len(log_base), *self.Estar_samples.shape)[

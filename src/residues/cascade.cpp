@@ -13,7 +13,7 @@ namespace {
 
 using residues::LevelDensityTerms;
 
-constexpr int kNeutrons = 7;         // nuclei k = 0..6 decay; the seventh neutron ends the chain
+constexpr int kNeutrons = 7;          // nuclei k = 0..6 decay; the seventh neutron ends the chain
 constexpr std::size_t kChannels = 9;  // x = 0..6, more than six, fission
 constexpr std::size_t kMore = 7, kFission = 8;
 // Beyond this energy 1 - T_f(eps) is below 1e-10, and the flux, at least half
@@ -78,17 +78,16 @@ Moments moments(const Piece& nodes, double spin) {
 struct Member {
   int A = 0, Z = 0;
   double Sn = 0.0;
-  double delta = 0.0;                    // pairing shift, MeV
+  double delta = 0.0;  // pairing shift, MeV
   const WmmNucleus* wmm = nullptr;
-  double rotation = 0.0;                 // MeV
-  std::vector<LevelDensityTerms> gs;     // at each grid energy
-  std::vector<LevelDensityTerms> sd;     // the saddle's, at each grid energy
-  std::vector<double> static_barrier;    // B_f(E, 0) at each grid energy
+  double rotation = 0.0;               // MeV
+  std::vector<LevelDensityTerms> sd;   // the saddle's, at each grid energy
+  std::vector<double> static_barrier;  // B_f(E, 0) at each grid energy
   // As a daughter: the nodes of each grid interval, and of each interval's
   // first partial_width, where its mother's T = E - S_n ends between points.
   std::vector<Piece> full, partial;
   double partial_width = 0.0;
-  std::vector<Piece> saddle;             // as a mother: the saddle's nodes of each interval
+  std::vector<Piece> saddle;  // as a mother: the saddle's nodes of each interval
 };
 
 // The value at T of a function sampled at i h, i = 0..; the grid's first
@@ -120,13 +119,6 @@ double fission_onset(const Member& n, double J, const SurvivalParameters& p) {
   }
   for (int i = 0; i < 60; ++i) (over_saddle(0.5 * (lo + hi)) > 0.0 ? hi : lo) = 0.5 * (lo + hi);  // E - B_f(E) rises
   return hi;
-}
-
-// The lowest energy at which nucleus n decays at spin J: above its S_n, once
-// the daughter has a level to receive the neutron or the saddle one to pass
-// over. Below it the nucleus is a residue, and S steps there.
-double decay_threshold(const Member& n, const Member& daughter, double J, const SurvivalParameters& p) {
-  return std::min(n.Sn + std::max(daughter.delta, 0.0), fission_onset(n, J, p));
 }
 
 }  // namespace
@@ -174,10 +166,6 @@ SurvivalTable::SurvivalTable(int A, int Z, double Emax, int Jmax, const WmmTable
   for (auto& n : chain.members) {
     const double delta = n.delta = residues::pairing_shift(n.A, n.Z);
     const double a = residues::level_density_parameter(n.A);
-    n.gs.resize(points_);
-    for (std::size_t i = 0; i < points_; ++i) {
-      n.gs[i] = residues::level_density_terms(static_cast<double>(i) * h_ - delta, a, n.A);
-    }
     if (&n != &chain.members.front()) {
       const Member& mother = *(&n - 1);
       const double x = -mother.Sn / h_;
@@ -204,16 +192,28 @@ SurvivalTable::SurvivalTable(int A, int Z, double Emax, int Jmax, const WmmTable
 
   // 1 - T_f on the grid, as far as it counts.
   std::vector<double> opaque;
-  for (double eps = 0.0; eps <= kTransmissionTail + h_; eps += h_) opaque.push_back(1.0 - residues::fission_transmission(eps));
+  for (double eps = 0.0; eps <= kTransmissionTail + h_; eps += h_)
+    opaque.push_back(1.0 - residues::fission_transmission(eps));
   opaque.front() = 0.5 * opaque.front();  // the trapezoid's end weight at eps = 0
 
   table_.assign(static_cast<std::size_t>(Jmax + 1) * points_ * kChannels, 0.0);
   const std::size_t N = points_;
   std::vector<double> S_daughter(N * kChannels), S(N * kChannels);
   std::vector<Moments> interval(N - 1);
-  std::vector<double> F(N * kChannels), Fm(N * kChannels), Gm(N * kChannels), G(N * kChannels), F1(N), G1(N), rho_sd(N), saddle_flux(N);
+  std::vector<double> F(N * kChannels), Fm(N * kChannels), Gm(N * kChannels), G(N * kChannels), F1(N), G1(N), rho_sd(N),
+      saddle_flux(N);
   for (int J = 0; J <= Jmax; ++J) {
     const double spin = J;
+    // Per nucleus at this spin: its saddle's onset, and the lowest energy at
+    // which it decays, above its S_n once the daughter has a level to receive
+    // the neutron or the saddle one to pass over. Below that it is a residue,
+    // and its S steps there.
+    std::array<double, kNeutrons> onset{}, threshold{};
+    for (std::size_t k = 0; k < onset.size(); ++k) {
+      const Member& n = chain.members[k];
+      onset[k] = fission_onset(n, spin, p);
+      threshold[k] = std::min(n.Sn + std::max(chain.members[k + 1].delta, 0.0), onset[k]);
+    }
     // Past the last nucleus every population is "more than six".
     for (std::size_t i = 0; i < N; ++i) {
       std::fill_n(S_daughter.begin() + static_cast<std::ptrdiff_t>(i * kChannels), kChannels, 0.0);
@@ -224,20 +224,15 @@ SurvivalTable::SurvivalTable(int A, int Z, double Emax, int Jmax, const WmmTable
       const Member& d = chain.members[static_cast<std::size_t>(k + 1)];
       // Integrals over the daughter's energy U of rho and U rho, and of the
       // same times S, S linear between grid points and rho integrated by its
-      // own nodes. Below its decay threshold the daughter is a residue: that
-      // part is integrated from rho alone, and S is carried down from the
-      // first point above it, so that no integral crosses the step of S.
-      // S of the daughter steps at its decay threshold and, where its saddle
-      // opens above that, at the saddle's onset: the integrals run in pieces
-      // between the steps, each piece's S carried to its ends from its own
-      // first and last grid points.
+      // own nodes. Below its decay threshold the daughter is a residue, and
+      // that part is integrated from rho alone; its S steps there and, where
+      // its saddle opens only above that, at the saddle's onset. The integrals
+      // run in pieces between the steps, each piece's S carried to its ends
+      // from its own first and last grid points, so that none crosses a step.
       const double top = static_cast<double>(N - 1) * h_;
-      double daughter_threshold = INFINITY, daughter_fission = INFINITY;
-      if (k + 1 < kNeutrons) {
-        daughter_threshold = decay_threshold(d, chain.members[static_cast<std::size_t>(k + 2)], spin, p);
-        daughter_fission = std::max(daughter_threshold, fission_onset(d, spin, p));
-      }
-      const double threshold = decay_threshold(n, d, spin, p);
+      const auto daughter = static_cast<std::size_t>(k + 1);
+      const double daughter_threshold = daughter < threshold.size() ? threshold[daughter] : INFINITY;
+      const double daughter_fission = daughter < onset.size() ? onset[daughter] : INFINITY;
       // The first grid point at or above E (N - 1 past the grid's end).
       const auto first_at = [&](double E) {
         return E <= top ? static_cast<std::size_t>(std::max(std::ceil(E / h_ - 1e-12), 0.0)) : N - 1;
@@ -323,7 +318,7 @@ SurvivalTable::SurvivalTable(int A, int Z, double Emax, int Jmax, const WmmTable
         double* out = &S[i * kChannels];
         std::fill_n(out, kChannels, 0.0);
         const double E = static_cast<double>(i) * h_;
-        if (E < threshold) {
+        if (E < threshold[static_cast<std::size_t>(k)]) {
           out[static_cast<std::size_t>(k)] = 1.0;
           continue;
         }
@@ -376,15 +371,16 @@ SurvivalTable::SurvivalTable(int A, int Z, double Emax, int Jmax, const WmmTable
 }
 
 SurvivalChannels SurvivalTable::at(double E, int J) const {
-  if (J < 0 || J > Jmax_) throw CaptureError("spin " + std::to_string(J) + " outside the survival table's 0.." +
-                                             std::to_string(Jmax_));
+  if (J < 0 || J > Jmax_)
+    throw CaptureError("spin " + std::to_string(J) + " outside the survival table's 0.." + std::to_string(Jmax_));
   SurvivalChannels c;
   if (!(E > 0.0)) {
     c.W[0] = 1.0;
     return c;
   }
   const double last = static_cast<double>(points_ - 1) * h_;
-  if (E > last * (1.0 + 1e-12)) throw CaptureError("excitation energy beyond the survival table's " + std::to_string(last) + " MeV");
+  if (E > last * (1.0 + 1e-12))
+    throw CaptureError("excitation energy beyond the survival table's " + std::to_string(last) + " MeV");
   const Position at = position(std::min(E, last), h_, points_ - 1);
   const double* lo = &table_[(static_cast<std::size_t>(J) * points_ + at.m) * kChannels];
   const double* hi = lo + kChannels;
