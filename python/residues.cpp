@@ -1,13 +1,13 @@
 // Evaporation residues for Python: the survival of one compound nucleus and
 // the residue cross sections of a reaction, numpy arrays out.
+#include "quenrik4/residues.hpp"
+
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
 #include <string>
 #include <vector>
-
-#include "quenrik4/residues.hpp"
 
 namespace py = pybind11;
 
@@ -29,7 +29,8 @@ quenrik4::MassTable masses_of(const py::object& m) {
 }
 
 quenrik4::WmmTables wmm_of(const py::object& w) {
-  return given_or_read<quenrik4::WmmTables>(w, [](const std::string& p) { return quenrik4::WmmTables::read_folder(p); });
+  return given_or_read<quenrik4::WmmTables>(w,
+                                            [](const std::string& p) { return quenrik4::WmmTables::read_folder(p); });
 }
 
 quenrik4::SurvivalParameters survival_parameters(double a_sd_ratio, double damping_scale, double damping_shape,
@@ -50,7 +51,8 @@ py::array_t<double> channel_array(const std::array<std::vector<double>, 7>& rows
   py::array_t<double> out({py::ssize_t{7}, n});
   auto view = out.mutable_unchecked<2>();
   for (py::ssize_t x = 0; x < 7; ++x) {
-    for (py::ssize_t i = 0; i < n; ++i) view(x, i) = rows[static_cast<std::size_t>(x)][static_cast<std::size_t>(i)] * factor;
+    for (py::ssize_t i = 0; i < n; ++i)
+      view(x, i) = rows[static_cast<std::size_t>(x)][static_cast<std::size_t>(i)] * factor;
   }
   return out;
 }
@@ -71,10 +73,14 @@ quenrik4::BarrierComponents capture_of(const quenrik4::Reaction& reaction, const
     const auto table = given_or_read<quenrik4::OrientedBarrierTable>(
         oriented_barriers, [](const std::string& p) { return quenrik4::OrientedBarrierTable::read(p); });
     quenrik4::Distribution how;
-    if (distribution == "single") how = quenrik4::Distribution::single;
-    else if (distribution == "empirical") how = quenrik4::Distribution::empirical;
-    else if (distribution == "reduced") how = quenrik4::Distribution::reduced;
-    else throw CaptureError("distribution must be \"single\", \"empirical\" or \"reduced\", not \"" + distribution + '"');
+    if (distribution == "single")
+      how = quenrik4::Distribution::single;
+    else if (distribution == "empirical")
+      how = quenrik4::Distribution::empirical;
+    else if (distribution == "reduced")
+      how = quenrik4::Distribution::reduced;
+    else
+      throw CaptureError("distribution must be \"single\", \"empirical\" or \"reduced\", not \"" + distribution + '"');
     py::gil_scoped_release unlocked;
     return quenrik4::BarrierComponents::of(
         quenrik4::capture_oriented(reaction, table, masses, how, quenrik4::Grid::none));
@@ -104,7 +110,8 @@ void bind_residues(py::module_& m) {
           "static_barrier",
           [](const quenrik4::WmmTables& t, int A, int Z) {
             const auto* n = t.find(A, Z);
-            if (n == nullptr) throw CaptureError("A=" + std::to_string(A) + " Z=" + std::to_string(Z) + ": " + t.range(Z));
+            if (n == nullptr)
+              throw CaptureError("A=" + std::to_string(A) + " Z=" + std::to_string(Z) + ": " + t.range(Z));
             return n->Bf;
           },
           py::arg("A"), py::arg("Z"), "the tables' static fission barrier, MeV");
@@ -125,17 +132,19 @@ void bind_residues(py::module_& m) {
       .def_readonly("Estar", &SurvivalResult::Estar, "MeV")
       .def_readonly("J", &SurvivalResult::J)
       .def_property_readonly(
-          "W",
-          [](const SurvivalResult& r) { return py::array_t<double>(7, r.channels.W.data()); },
+          "W", [](const SurvivalResult& r) { return py::array_t<double>(7, r.channels.W.data()); },
           "W_0..W_6: a residue after x neutrons")
       .def_property_readonly("W_gt6", [](const SurvivalResult& r) { return r.channels.W_gt6; })
       .def_property_readonly("W_fis", [](const SurvivalResult& r) { return r.channels.W_fis; })
       .def_readonly("steps", &SurvivalResult::steps);
 
   py::class_<ResidueResult>(m, "ResidueResult", "Evaporation-residue cross sections of one reaction per energy.")
-      .def_property_readonly("Estar", [](const ResidueResult& r) { return row_array(r.Estar); }, "E*, MeV")
-      .def_property_readonly("Ecm", [](const ResidueResult& r) { return row_array(r.Ecm); }, "MeV")
-      .def_property_readonly("Elab", [](const ResidueResult& r) { return row_array(r.Elab); }, "MeV")
+      .def_property_readonly(
+          "Estar", [](const ResidueResult& r) { return row_array(r.Estar); }, "E*, MeV")
+      .def_property_readonly(
+          "Ecm", [](const ResidueResult& r) { return row_array(r.Ecm); }, "MeV")
+      .def_property_readonly(
+          "Elab", [](const ResidueResult& r) { return row_array(r.Elab); }, "MeV")
       .def_property_readonly("sigma_cap_mb", [](const ResidueResult& r) { return row_array(r.sigma_cap); })
       .def_property_readonly("P_CN", [](const ResidueResult& r) { return row_array(r.P_CN); })
       .def_property_readonly(
@@ -176,8 +185,8 @@ void bind_residues(py::module_& m) {
         const quenrik4::Reaction reaction{A1, Z1, A2, Z2};
         const auto mass_table = masses_of(masses);
         const auto tables = wmm_of(wmm);
-        std::vector<double> energies = Estar.is_none() ? quenrik4::excitation_grid(10.0, 70.0, 0.5)
-                                                       : Estar.cast<std::vector<double>>();
+        std::vector<double> energies =
+            Estar.is_none() ? quenrik4::excitation_grid(10.0, 70.0, 0.5) : Estar.cast<std::vector<double>>();
         const auto components = capture_of(reaction, mass_table, capture, barriers, oriented_barriers, distribution);
         const quenrik4::FusionParameters fusion{c, xi, Delta};
         const auto p = survival_parameters(a_sd_ratio, damping_scale, damping_shape, step);

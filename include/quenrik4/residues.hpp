@@ -74,21 +74,20 @@ inline constexpr double kFissionCurvature = 2.2;         // hbar omega_f, MeV (X
 inline constexpr double kRadius = 1.2;                   // r0 of R = r0 A^1/3, fm
 inline constexpr double kLowestU = 1.0;  // where the level density's prefactor and sigma^2 stop following U, MeV
 
-double pairing_shift(int A, int Z);                                  // delta: +12/sqrt A even-even, -12/sqrt A odd-odd
-double level_density_parameter(double A);                            // a = A/12, 1/MeV
-double spin_cutoff_squared(double U, double a, double A);            // sigma^2 at max(U, 1 MeV)
-double level_density(double U, double J, double a, double A);        // rho(U, J), 1/MeV; 0 for U <= 0
-double damping_energy(double A, const SurvivalParameters& p = {});   // E_D, MeV
-double moment_of_inertia(double A, double beta2);                    // I / hbar^2, 1/MeV
+double pairing_shift(int A, int Z);                                 // delta: +12/sqrt A even-even, -12/sqrt A odd-odd
+double level_density_parameter(double A);                           // a = A/12, 1/MeV
+double spin_cutoff_squared(double U, double a, double A);           // sigma^2 at max(U, 1 MeV)
+double level_density(double U, double J, double a, double A);       // rho(U, J), 1/MeV; 0 for U <= 0
+double damping_energy(double A, const SurvivalParameters& p = {});  // E_D, MeV
+double moment_of_inertia(double A, double beta2);                   // I / hbar^2, 1/MeV
 double fission_barrier(const WmmNucleus& n, double E, double J, const SurvivalParameters& p = {});  // B_f, MeV
-double fission_transmission(double epsilon);                         // T_f
+double fission_transmission(double epsilon);                                                        // T_f
 
 // The widths of a nucleus (A, Z) at excitation E and spin J, MeV, by direct
 // quadrature (step h, MeV): the neutron's to the daughter (A-1, Z) above S_n,
 // fission's over its saddle B_f.
 double neutron_width(int A, int Z, double E, double J, double Sn, double h = 0.01);
-double fission_width(int A, int Z, double E, double J, double Bf, const SurvivalParameters& p = {},
-                     double h = 0.01);
+double fission_width(int A, int Z, double E, double J, double Bf, const SurvivalParameters& p = {}, double h = 0.01);
 
 // x_eff of the compound nucleus of (A1, Z1) + (A2, Z2), and P0, P_CN.
 double effective_fissility(double A1, double Z1, double A2, double Z2);
@@ -139,10 +138,10 @@ class SurvivalTable {
 // emitted k neutrons, taken at the mean excitation it is left with.
 struct DecayStep {
   int A = 0, Z = 0;
-  double E = 0.0;                         // excitation, MeV
-  double Sn = 0.0, Bf = 0.0;              // MeV
-  double Gamma_n = 0.0, Gamma_f = 0.0;    // MeV; both 0 below S_n
-  double mean_neutron_energy = 0.0;       // of the next neutron, MeV; 0 below S_n
+  double E = 0.0;                       // excitation, MeV
+  double Sn = 0.0, Bf = 0.0;            // MeV
+  double Gamma_n = 0.0, Gamma_f = 0.0;  // MeV; both 0 below S_n
+  double mean_neutron_energy = 0.0;     // of the next neutron, MeV; 0 below S_n
 };
 
 struct SurvivalResult {
@@ -194,8 +193,8 @@ struct ResidueResult {
 };
 
 // sigma_x at each E* (MeV); below Ecm = 0 every figure but E* is 0.
-ResidueResult evaporation_residues(const Reaction& reaction, const BarrierComponents& capture,
-                                   const MassTable& masses, const WmmTables& tables, std::span<const double> Estar,
+ResidueResult evaporation_residues(const Reaction& reaction, const BarrierComponents& capture, const MassTable& masses,
+                                   const WmmTables& tables, std::span<const double> Estar,
                                    const FusionParameters& fusion = {}, const SurvivalParameters& p = {});
 
 // first, first + step, ... up to last (within step/1000).

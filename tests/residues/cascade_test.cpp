@@ -115,7 +115,7 @@ class MonteCarlo {
   static constexpr double kStep = 0.02, kFine = 0.005;
   struct Nucleus {
     double Sn = 0.0;
-    std::vector<double> pn;  // from S_n in steps of kStep; -1 where neither width is open
+    std::vector<double> pn;    // from S_n in steps of kStep; -1 where neither width is open
     std::vector<double> F, G;  // int rho dU and int U rho dU of the daughter from 0 to i kFine
     // The U whose cumulative share of (T - U) rho(U) on [0, T] is r.
     double daughter_energy(double T, double r) const {
@@ -170,7 +170,8 @@ TEST(Cascade, HalvingTheEnergyStepMovesNoChannelAboveOneInAMillionByOnePercent) 
     const SurvivalResult halved = survival(c.A, c.Z, c.Estar, c.J, tables(), masses(), fine);
     for (std::size_t x = 0; x < 7; ++x) {
       if (coarse.channels.W[x] <= 1e-6) continue;
-      EXPECT_NEAR(halved.channels.W[x] / coarse.channels.W[x], 1.0, 0.01) << "A=" << c.A << " E*=" << c.Estar << " x=" << x;
+      EXPECT_NEAR(halved.channels.W[x] / coarse.channels.W[x], 1.0, 0.01)
+          << "A=" << c.A << " E*=" << c.Estar << " x=" << x;
     }
   }
 }
@@ -196,12 +197,15 @@ TEST(Cascade, RefusesNucleiAndChainsOutsideTheTablesAndMissingMassesInOneLine) {
     int A, Z;
     std::string message;
   } cases[] = {
-      {300, 130, "the compound nucleus A=300 Z=130 is outside the fission-barrier tables (the fission-barrier "
-                 "tables hold Z = 98-126)"},
-      {258, 112, "the compound nucleus A=258 Z=112 is outside the fission-barrier tables (the fission-barrier "
-                 "tables hold Z = 98-126, for Z = 112 N = 148-192)"},
-      {263, 112, "the neutron chain of A=263 Z=112 reaches A=259 Z=112, outside the fission-barrier tables (the "
-                 "fission-barrier tables hold Z = 98-126, for Z = 112 N = 148-192)"},
+      {300, 130,
+       "the compound nucleus A=300 Z=130 is outside the fission-barrier tables (the fission-barrier "
+       "tables hold Z = 98-126)"},
+      {258, 112,
+       "the compound nucleus A=258 Z=112 is outside the fission-barrier tables (the fission-barrier "
+       "tables hold Z = 98-126, for Z = 112 N = 148-192)"},
+      {263, 112,
+       "the neutron chain of A=263 Z=112 reaches A=259 Z=112, outside the fission-barrier tables (the "
+       "fission-barrier tables hold Z = 98-126, for Z = 112 N = 148-192)"},
   };
   for (const auto& c : cases) {
     try {
